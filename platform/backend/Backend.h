@@ -1,0 +1,36 @@
+// The table every backend fills: what the layer needs from a window system.
+// The generic layer (windows, queue, clock, keys) calls only through it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base.h"
+
+namespace platform {
+
+struct Backend {
+    const char* name;
+    bool (*Init)();
+    void (*Quit)();
+    // Makes the window system's window for `hwnd`: a desktop-full-screen pop-up
+    // or a captioned window with the given client size.
+    bool (*CreateWindow)(HWND hwnd, const char* title, bool popup, int clientWidth, int clientHeight);
+    void (*DestroyWindow)(HWND hwnd);
+    void (*ShowWindow)(HWND hwnd, bool visible);
+    // Turns the window system's events into posted messages and key changes.
+    void (*PumpEvents)();
+    // Waits up to `milliseconds` for an event of the window system.
+    void (*WaitEvents)(int milliseconds);
+    void (*ShowCursor)(bool visible);
+    // Shows a finished 640 x 480 frame in the window (X8R8G8B8 rows, `pitch`
+    // bytes apart); `interval` is the presentation interval (0: no sync).
+    void (*Present)(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitch, int interval);
+};
+
+const Backend& HeadlessBackend();
+const Backend& SdlBackend();
+
+// The backend in use; the headless one until StartRuntime chooses.
+const Backend& CurrentBackend();
+
+} // namespace platform

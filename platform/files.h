@@ -1,0 +1,29 @@
+// File opening under the system's names: backslashes, drive roots and letter
+// case are mapped to this file system (see MapSystemPath).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// The path on this file system for one of the system's file names.
+// "data\memory.wav" becomes "data/memory.wav"; a name on a drive root such
+// as "c:\memory0.wav" lands in the private per-user directory. When the exact
+// name does not exist and exactly one entry of the same folder differs from it
+// only in letter case, that entry's path is returned.
+std::string MapSystemPath(const char* systemName);
+
+// True when the name lies on a drive root and is therefore opened in the
+// private directory, never through a symbolic link.
+bool IsDriveRootName(const char* systemName);
+
+// fopen for the system's names. Mode "rt" reads text: a CR before LF is
+// dropped. Other modes behave as fopen's. Returns null (errno set) on failure.
+std::FILE* OpenFile(const char* systemName, const char* mode);
+
+// The private per-user directory for drive-root names ($XDG_RUNTIME_DIR, or
+// one the layer creates with mode 0700).
+std::string PrivateDirectory();
+
+} // namespace platform

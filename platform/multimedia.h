@@ -1,0 +1,6 @@
+// Multimedia: the millisecond clock.
+#pragma once
+
+#include "platform/base.h"
+
+DWORD timeGetTime();
