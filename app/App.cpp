@@ -1,0 +1,109 @@
+#include "app/App.h"
+
+#include <cstdio>
+
+#include "app/Configuration.h"
+#include "platform/files.h"
+#include "platform/multimedia.h"
+#include "platform/runtime.h"
+
+namespace {
+
+// The process-wide frame clock.
+bool frameClockStarted = false;
+DWORD lastTime = 0;
+DWORD frameStart = 0;
+
+} // namespace
+
+void ResetFrameClock()
+{
+    frameClockStarted = false;
+    lastTime = 0;
+    frameStart = 0;
+}
+
+App::App() : width(0), height(0), running(1), framePeriod(0) {}
+
+App::~App()
+{
+    Shutdown();
+}
+
+bool App::Fail(const char* step)
+{
+    const std::string& detail = platform::LastFailure();
+    startupFailure = detail.empty() ? std::string(step) + " failed" : std::string(step) + ": " + detail;
+    return false;
+}
+
+bool App::Init(HINSTANCE instance, int cmdShow)
+{
+    platform::ClearFailure();
+    startupFailure.clear();
+    const int fullScreen = platform::Options().windowed ? 0 : 1;
+    if (!Create(instance, cmdShow, "Quorin", "Quorin", fullScreen, 640, 480))
+        return Fail("creating the window");
+    width = 640;
+    height = 480;
+    framePeriod = 50;
+    return StartNetwork();
+}
+
+// The network link is optional: without the configuration file the program
+// runs without one, and nothing that goes wrong while reading it stops the
+// program.
+bool App::StartNetwork()
+{
+    std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
+    if (!file)
+        return true;
+    try {
+        PeerConfiguration configuration = DefaultPeerConfiguration();
+        ReadPeerConfiguration(file, configuration);
+    } catch (...) {
+    }
+    std::fclose(file);
+    return true;
+}
+
+void App::Tick()
+{
+    SetCursor(nullptr);
+    if (!frameClockStarted) {
+        frameClockStarted = true;
+        lastTime = timeGetTime();
+        frameStart = lastTime;
+    }
+    const DWORD now = timeGetTime();
+    lastTime = now;
+    if (static_cast<DWORD>(now - frameStart) <= framePeriod)
+        return;
+    platform::FrameBegin();
+    platform::FrameEnd();
+    frameStart = lastTime;
+}
+
+LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ACTIVATEAPP:
+    case WM_ACTIVATE:
+        active = wParam != 0 ? 1 : 0;
+        break;
+    case WM_DESTROY:
+        Shutdown();
+        PostQuitMessage(0);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void App::OnLoopEnd() {}
+
+void App::Shutdown()
+{
+    running = 0;
+}

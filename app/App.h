@@ -1,0 +1,37 @@
+// The application object: the window, the start-up sequence, the frame
+// timer and the dispatch of the messages the other parts depend on.
+#pragma once
+
+#include <string>
+
+#include "app/Window.h"
+
+class App : public Window {
+public:
+    App();
+    ~App() override;
+    void Tick() override;
+    LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnLoopEnd() override;
+
+    bool Init(HINSTANCE hinstance, int cmdShow);
+    void Shutdown();
+
+    // The step of Init that failed and what failed in it, for the one line
+    // the entry point prints; empty after a successful Init.
+    const std::string& StartupFailure() const { return startupFailure; }
+
+    INT width;
+    INT height;
+    BYTE running;
+    DWORD framePeriod;
+
+private:
+    bool Fail(const char* step);
+    bool StartNetwork();
+
+    std::string startupFailure;
+};
+
+// Starts the process-wide frame clock afresh, as at program start (tests).
+void ResetFrameClock();

@@ -1,0 +1,167 @@
+#include "app/CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxThreads = 8;
+
+// Accepted now so that scripts can rely on the names; they take effect as
+// their parts are built.
+bool NotYetBuilt(const std::string& name)
+{
+    for (const char* pending : {"--voice", "--voice-start", "--voice-repeat", "--dump", "--audio-out", "--threads",
+                                "--sheet", "--trace-frame"})
+        if (name == pending)
+            return true;
+    return false;
+}
+
+bool ParseLong(const std::string& text, long minimum, long* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < minimum)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !(parsed >= 0.0) || parsed > 1e6)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+int DefaultThreads()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors == 0 ? 1 : static_cast<int>(std::min<unsigned>(processors, kMaxThreads));
+}
+
+struct OptionSpec {
+    int arguments;
+    // Applies the option; returns false when an argument is bad.
+    std::function<bool(platform::RuntimeOptions&, const std::string&, const std::string&)> apply;
+};
+
+const std::map<std::string, OptionSpec>& Specs()
+{
+    using Options = platform::RuntimeOptions;
+    static const std::map<std::string, OptionSpec> specs = {
+        {"--windowed", {0, [](Options& o, auto&, auto&) { return o.windowed = true; }}},
+        {"--headless", {0, [](Options& o, auto&, auto&) { return o.headless = true; }}},
+        {"--realtime", {0, [](Options& o, auto&, auto&) { return o.realtime = true; }}},
+        {"--voice", {1, [](Options& o, const std::string& a, auto&) { o.voiceFile = a; return !a.empty(); }}},
+        {"--voice-start", {1, [](Options& o, const std::string& a, auto&) { return ParseSeconds(a, &o.voiceStart); }}},
+        {"--voice-repeat", {1, [](Options& o, const std::string& a, auto&) { return ParseSeconds(a, &o.voiceRepeat); }}},
+        {"--frames", {1, [](Options& o, const std::string& a, auto&) { return ParseLong(a, 0, &o.frames); }}},
+        {"--escape-at", {1, [](Options& o, const std::string& a, auto&) { return ParseLong(a, 0, &o.escapeAt); }}},
+        {"--dump", {1, [](Options& o, const std::string& a, auto&) { o.dumpDir = a; return !a.empty(); }}},
+        {"--audio-out", {1, [](Options& o, const std::string& a, auto&) { o.audioOut = a; return !a.empty(); }}},
+        {"--threads",
+         {1,
+          [](Options& o, const std::string& a, auto&) {
+              long threads = 0;
+              if (!ParseLong(a, 1, &threads) || threads > 64)
+                  return false;
+              o.threads = static_cast<int>(threads);
+              return true;
+          }}},
+        {"--sheet", {1, [](Options& o, const std::string& a, auto&) { o.sheetFile = a; return !a.empty(); }}},
+        {"--trace-frame",
+         {2,
+          [](Options& o, const std::string& frame, const std::string& file) {
+              o.traceFile = file;
+              return ParseLong(frame, 0, &o.traceFrame) && !file.empty();
+          }}},
+    };
+    return specs;
+}
+
+CommandLine Failed(CommandLine line, const std::string& error)
+{
+    line.action = CommandLine::Action::Error;
+    line.error = error;
+    return line;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    CommandLine line;
+    line.options.threads = DefaultThreads();
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            line.action = CommandLine::Action::ShowHelp;
+            return line;
+        }
+        if (name == "--version") {
+            line.action = CommandLine::Action::ShowVersion;
+            return line;
+        }
+        const auto spec = Specs().find(name);
+        if (spec == Specs().end())
+            return Failed(line, "unknown option " + name);
+        if (i + spec->second.arguments >= argc)
+            return Failed(line, name + " needs " + (spec->second.arguments == 1 ? "an argument" : "two arguments"));
+        const std::string first = spec->second.arguments >= 1 ? argv[i + 1] : "";
+        const std::string second = spec->second.arguments >= 2 ? argv[i + 2] : "";
+        if (!spec->second.apply(line.options, first, second))
+            return Failed(line, "bad argument for " + name + ": " + first + (second.empty() ? "" : " " + second));
+        i += spec->second.arguments;
+        if (NotYetBuilt(name))
+            line.notYetBuilt += (line.notYetBuilt.empty() ? "" : " ") + name;
+    }
+    if (line.options.realtime && !line.options.headless)
+        return Failed(line, "--realtime goes with --headless");
+    return line;
+}
+
+std::string UsageText()
+{
+    return "usage: quorin [options]\n"
+           "\n"
+           "Without options: the installation, full screen, with the default microphone and\n"
+           "speakers, reading its files from data/ in the current directory.\n"
+           "\n"
+           "  --windowed             a captioned 640 x 480 window instead of full screen\n"
+           "  --headless             no window and no audio devices; simulated clock\n"
+           "  --realtime             with --headless: the real clock (for network peers)\n"
+           "  --voice FILE           a WAV file stands in for the microphone\n"
+           "  --voice-start S        seconds before the voice file starts (default 3)\n"
+           "  --voice-repeat S       start the voice file again every S seconds (default 0: once)\n"
+           "  --frames N             end after N frames, as a closed window ends\n"
+           "  --escape-at N          hold Escape during frame N (frames count from 0)\n"
+           "  --dump DIR             write every frame as DIR/frame-NNNNNN.png\n"
+           "  --audio-out FILE       write everything played to FILE (WAV)\n"
+           "  --threads N            worker threads of the renderer (default: processors, at most 8)\n"
+           "  --sheet FILE           write a contact sheet of the run as one PNG\n"
+           "  --trace-frame N FILE   write every device call of frame N as text\n"
+           "  --help                 this text\n"
+           "  --version              the version\n"
+           "\n"
+           "Exit status: 0 when the window closed, 1 when start-up failed (the reason is\n"
+           "the last line on standard error), 2 for a bad command line.\n";
+}
+
+std::string VersionText()
+{
+    return "quorin 0.1.0\n";
+}

@@ -1,0 +1,20 @@
+// The command line: options for previews, tests and scripts. No option means
+// the installation as it is meant to run.
+#pragma once
+
+#include <string>
+
+#include "platform/runtime.h"
+
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, Error };
+    Action action = Action::Run;
+    std::string error; // what was wrong, when action is Error
+    platform::RuntimeOptions options;
+    // Options given whose machinery this build does not have yet.
+    std::string notYetBuilt;
+};
+
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+std::string UsageText();
+std::string VersionText();

@@ -1,0 +1,69 @@
+// The entry point: the command line, the platform's runtime, then the App's
+// start-up, message loop and teardown.
+#include <cstdio>
+
+#include "app/App.h"
+#include "app/CommandLine.h"
+#include "platform/com.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr int kExitStartupFailed = 1;
+constexpr int kExitBadCommandLine = 2;
+
+int ReportStartupFailure(const std::string& what)
+{
+    std::fprintf(stderr, "quorin: start-up failed: %s\n", what.c_str());
+    return kExitStartupFailed;
+}
+
+// Runs the installation; true when start-up succeeded and the loop ran.
+bool RunApp(std::string* failure)
+{
+    CoInitialize(nullptr);
+    bool started = false;
+    {
+        App app;
+        if (app.Init(nullptr, SW_SHOW)) {
+            app.Run();
+            started = true;
+        } else {
+            *failure = app.StartupFailure();
+        }
+    }
+    // The apartment is left only after a loop that ran, as the program
+    // always did; a failed start-up leaves it to process exit.
+    if (started)
+        CoUninitialize();
+    return started;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "quorin: %s\n%s", line.error.c_str(), UsageText().c_str());
+        return kExitBadCommandLine;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (!line.notYetBuilt.empty())
+        std::fprintf(stderr, "quorin: not built yet, ignored: %s\n", line.notYetBuilt.c_str());
+    platform::Options() = line.options;
+    if (!platform::StartRuntime())
+        return ReportStartupFailure(platform::LastFailure());
+    std::string failure;
+    const bool ran = RunApp(&failure);
+    platform::StopRuntime();
+    return ran ? 0 : ReportStartupFailure(failure);
+}

@@ -1,0 +1,75 @@
+// The headless backend: no window system at all. Windows exist only as the
+// layer's records; a termination signal is a polite close request.
+#include <csignal>
+#include <ctime>
+
+#include "platform/backend/Backend.h"
+#include "platform/user/internal.h"
+
+namespace platform {
+namespace {
+
+volatile std::sig_atomic_t terminationRequested = 0;
+bool closePosted = false;
+
+void OnTerminationSignal(int)
+{
+    terminationRequested = 1;
+}
+
+bool Init()
+{
+    terminationRequested = 0;
+    closePosted = false;
+    std::signal(SIGINT, OnTerminationSignal);
+    std::signal(SIGTERM, OnTerminationSignal);
+    return true;
+}
+
+void Quit()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+bool CreateWindow(HWND, const char*, bool, int, int)
+{
+    return true;
+}
+
+void DestroyWindow(HWND) {}
+
+void ShowWindow(HWND, bool) {}
+
+void PumpEvents()
+{
+    if (!terminationRequested || closePosted)
+        return;
+    if (HWND main = user::MainWindow()) {
+        closePosted = true;
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+}
+
+void WaitEvents(int milliseconds)
+{
+    timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+void ShowCursor(bool) {}
+
+void Present(HWND, const std::uint32_t*, int, int, int, int) {}
+
+const Backend headless = {
+    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitEvents, ShowCursor, Present,
+};
+
+} // namespace
+
+const Backend& HeadlessBackend()
+{
+    return headless;
+}
+
+} // namespace platform

@@ -1,0 +1,16 @@
+// The clock behind timeGetTime: the monotonic clock in milliseconds, or a
+// simulated one that the message pump advances when a pass finds nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::clock {
+
+void UseRealClock();
+void UseSimulatedClock(std::uint32_t start);
+bool IsSimulated();
+// Advances the simulated clock; does nothing on the real one.
+void Advance(std::uint32_t milliseconds);
+std::uint32_t Now();
+
+} // namespace platform::clock

@@ -1,0 +1,118 @@
+#include "platform/runtime.h"
+
+#include "platform/backend/Backend.h"
+#include "platform/core/clock.h"
+#include "platform/faults.h"
+#include "platform/kernel/builtin_modules.h"
+#include "platform/user/internal.h"
+
+namespace platform {
+namespace {
+
+const Backend* currentBackend = nullptr;
+long frameIndex = 0;
+bool closeRequested = false;
+std::string lastFailure;
+
+bool EscapeHeldDuring(long frame)
+{
+    return Options().escapeAt >= 0 && frame == Options().escapeAt;
+}
+
+// Ends the run as a closed window does: a close request to the window.
+void RequestClose()
+{
+    if (closeRequested)
+        return;
+    if (HWND main = user::MainWindow()) {
+        closeRequested = true;
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+}
+
+} // namespace
+
+RuntimeOptions& Options()
+{
+    static RuntimeOptions options;
+    return options;
+}
+
+const Backend& CurrentBackend()
+{
+    return currentBackend ? *currentBackend : HeadlessBackend();
+}
+
+bool StartRuntime()
+{
+    RegisterBuiltinModules();
+    const bool headless = Options().headless;
+    if (headless && !Options().realtime)
+        clock::UseSimulatedClock(0);
+    else
+        clock::UseRealClock();
+    const Backend& backend = headless ? HeadlessBackend() : SdlBackend();
+    if (!backend.Init())
+        return false;
+    currentBackend = &backend;
+    return true;
+}
+
+void StopRuntime()
+{
+    if (!currentBackend)
+        return;
+    user::ResetWindows();
+    currentBackend->Quit();
+    currentBackend = nullptr;
+}
+
+void ResetRuntime()
+{
+    StopRuntime();
+    user::ResetQueue();
+    user::ResetInput();
+    faults::ClearAll();
+    Options() = RuntimeOptions{};
+    clock::UseRealClock();
+    frameIndex = 0;
+    closeRequested = false;
+    lastFailure.clear();
+}
+
+void FrameBegin()
+{
+    if (EscapeHeldDuring(frameIndex))
+        user::SetKeyDown(VK_ESCAPE, true);
+}
+
+void FrameEnd()
+{
+    if (EscapeHeldDuring(frameIndex))
+        user::SetKeyDown(VK_ESCAPE, false);
+    ++frameIndex;
+    if (Options().frames >= 0 && frameIndex >= Options().frames)
+        RequestClose();
+}
+
+long FrameIndex()
+{
+    return frameIndex;
+}
+
+void NoteFailure(const std::string& text)
+{
+    lastFailure = text;
+}
+
+const std::string& LastFailure()
+{
+    return lastFailure;
+}
+
+void ClearFailure()
+{
+    lastFailure.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,253 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/faults.h"
+
+namespace platform {
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The one entry of `folder` whose name equals `name` but for letter case;
+// empty when there is none or more than one.
+std::string CaseInsensitiveEntry(const std::string& folder, const std::string& name)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return {};
+    std::string match;
+    int matches = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            match = entry->d_name;
+            ++matches;
+        }
+    }
+    closedir(dir);
+    return matches == 1 ? match : std::string();
+}
+
+std::vector<std::string> SplitComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+// Resolves each component of a relative or absolute path, taking a
+// case-insensitive match where the exact name is missing.
+std::string ResolveLetterCase(const std::string& path)
+{
+    std::vector<std::string> parts = SplitComponents(path);
+    std::string resolved;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        const std::string folder = resolved;
+        std::string candidate = folder.empty() ? part : (folder == "/" ? "/" + part : folder + "/" + part);
+        if (i == 0 && part.empty()) {
+            resolved = "/";
+            continue;
+        }
+        if (!part.empty() && part != "." && part != ".." && !Exists(candidate)) {
+            const std::string entry = CaseInsensitiveEntry(folder, part);
+            if (!entry.empty())
+                candidate = folder.empty() ? entry : (folder == "/" ? "/" + entry : folder + "/" + entry);
+        }
+        resolved = candidate;
+    }
+    return resolved;
+}
+
+std::string WithSlashes(const char* name)
+{
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & 0077) == 0;
+}
+
+// The rest of a drive-root name, as one plain file name: no folders, no
+// parent references, so it cannot leave the private directory.
+std::string DriveRootLeaf(const char* systemName)
+{
+    std::string rest = WithSlashes(systemName + 3);
+    if (rest.empty() || rest.find('/') != std::string::npos || rest == "." || rest == "..")
+        return {};
+    return rest;
+}
+
+int OpenFlags(const char* mode)
+{
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        return plus ? O_RDWR : O_RDONLY;
+    case 'w':
+        return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    case 'a':
+        return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
+}
+
+// Drive-root names live in the private directory and are never opened
+// through a symbolic link, so nobody else can point them elsewhere.
+std::FILE* OpenPrivate(const char* systemName, const char* mode)
+{
+    const std::string leaf = DriveRootLeaf(systemName);
+    const std::string folder = PrivateDirectory();
+    const int flags = OpenFlags(mode);
+    if (leaf.empty() || folder.empty() || flags < 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const std::string path = folder + "/" + leaf;
+    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = fdopen(fd, mode);
+    if (!file)
+        close(fd);
+    return file;
+}
+
+// Text mode: the whole file is read and served with each CR LF as LF, as the
+// platform's text streams read it.
+struct TextStream {
+    std::string text;
+    std::size_t position = 0;
+};
+
+ssize_t ReadText(void* cookie, char* buffer, size_t size)
+{
+    auto* stream = static_cast<TextStream*>(cookie);
+    const std::size_t count = std::min(size, stream->text.size() - stream->position);
+    std::memcpy(buffer, stream->text.data() + stream->position, count);
+    stream->position += count;
+    return static_cast<ssize_t>(count);
+}
+
+int CloseText(void* cookie)
+{
+    delete static_cast<TextStream*>(cookie);
+    return 0;
+}
+
+std::FILE* OpenText(std::FILE* raw)
+{
+    auto stream = std::make_unique<TextStream>();
+    int c;
+    while ((c = std::fgetc(raw)) != EOF) {
+        if (c == '\n' && !stream->text.empty() && stream->text.back() == '\r')
+            stream->text.back() = '\n';
+        else
+            stream->text.push_back(static_cast<char>(c));
+    }
+    std::fclose(raw);
+    cookie_io_functions_t functions{};
+    functions.read = ReadText;
+    functions.close = CloseText;
+    std::FILE* file = fopencookie(stream.get(), "r", functions);
+    if (file)
+        stream.release();
+    return file;
+}
+
+bool IsReadText(const char* mode)
+{
+    return mode[0] == 'r' && std::strchr(mode, 't') != nullptr && std::strchr(mode, '+') == nullptr;
+}
+
+std::string BinaryMode(const char* mode)
+{
+    std::string result;
+    for (const char* c = mode; *c; ++c)
+        if (*c != 't')
+            result += *c;
+    return result;
+}
+
+} // namespace
+
+bool IsDriveRootName(const char* systemName)
+{
+    return systemName && std::isalpha(static_cast<unsigned char>(systemName[0])) && systemName[1] == ':' &&
+           (systemName[2] == '\\' || systemName[2] == '/');
+}
+
+std::string PrivateDirectory()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && IsPrivateFolder(runtime))
+        return runtime;
+    const std::string folder = "/tmp/quorin-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+std::string MapSystemPath(const char* systemName)
+{
+    if (IsDriveRootName(systemName)) {
+        const std::string leaf = DriveRootLeaf(systemName);
+        const std::string folder = PrivateDirectory();
+        return leaf.empty() || folder.empty() ? std::string() : folder + "/" + leaf;
+    }
+    return ResolveLetterCase(WithSlashes(systemName));
+}
+
+std::FILE* OpenFile(const char* systemName, const char* mode)
+{
+    if (!systemName || !mode) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (faults::Active("files.Open") || faults::Active(std::string("files.Open:") + systemName)) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const std::string binaryMode = BinaryMode(mode);
+    std::FILE* file = IsDriveRootName(systemName) ? OpenPrivate(systemName, binaryMode.c_str())
+                                                  : std::fopen(MapSystemPath(systemName).c_str(), binaryMode.c_str());
+    if (file && IsReadText(mode))
+        return OpenText(file);
+    return file;
+}
+
+} // namespace platform

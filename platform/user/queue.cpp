@@ -1,0 +1,141 @@
+// The message queue and the pump that fills it: window-system events, the
+// registered message sources, and the clock.
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+#include "platform/core/clock.h"
+#include "platform/multimedia.h"
+#include "platform/pump.h"
+#include "platform/user/internal.h"
+
+namespace {
+
+std::deque<MSG>& Queue()
+{
+    static std::deque<MSG> queue;
+    return queue;
+}
+
+std::vector<platform::MessageSource*>& Sources()
+{
+    static std::vector<platform::MessageSource*> sources;
+    return sources;
+}
+
+bool lastPassFoundNothing = false;
+
+// On the simulated clock an empty pass moves time on by one millisecond; on
+// the real clock it waits up to a millisecond for the window system instead
+// of spinning a core.
+void LetTimePass()
+{
+    if (platform::clock::IsSimulated())
+        platform::clock::Advance(1);
+    else
+        platform::CurrentBackend().WaitEvents(1);
+}
+
+void PumpOnce()
+{
+    if (lastPassFoundNothing)
+        LetTimePass();
+    platform::CurrentBackend().PumpEvents();
+    const std::uint32_t now = timeGetTime();
+    // A source may remove itself while posting; walk a copy.
+    const std::vector<platform::MessageSource*> sources = Sources();
+    for (platform::MessageSource* source : sources)
+        if (std::find(Sources().begin(), Sources().end(), source) != Sources().end())
+            source->PostDue(now);
+}
+
+// Messages for windows destroyed since they were posted are dropped.
+void DropDeadMessages()
+{
+    auto& queue = Queue();
+    while (!queue.empty() && queue.front().hwnd && !IsWindow(queue.front().hwnd))
+        queue.pop_front();
+}
+
+bool TakeMessage(MSG* msg, bool remove)
+{
+    DropDeadMessages();
+    if (Queue().empty())
+        return false;
+    if (msg)
+        *msg = Queue().front();
+    if (remove)
+        Queue().pop_front();
+    return true;
+}
+
+} // namespace
+
+namespace platform {
+
+void AddMessageSource(MessageSource* source)
+{
+    if (std::find(Sources().begin(), Sources().end(), source) == Sources().end())
+        Sources().push_back(source);
+}
+
+void RemoveMessageSource(MessageSource* source)
+{
+    Sources().erase(std::remove(Sources().begin(), Sources().end(), source), Sources().end());
+}
+
+namespace user {
+void ResetQueue()
+{
+    Queue().clear();
+    Sources().clear();
+    lastPassFoundNothing = false;
+}
+} // namespace user
+
+} // namespace platform
+
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT removeFlags)
+{
+    if (Queue().empty())
+        PumpOnce();
+    const bool found = TakeMessage(msg, (removeFlags & PM_REMOVE) != 0);
+    lastPassFoundNothing = !found;
+    return found ? TRUE : FALSE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT)
+{
+    while (!TakeMessage(msg, true)) {
+        lastPassFoundNothing = true;
+        PumpOnce();
+    }
+    lastPassFoundNothing = false;
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg)
+{
+    if (!msg || !msg->hwnd)
+        return 0;
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (hwnd && !IsWindow(hwnd))
+        return FALSE;
+    Queue().push_back(MSG{hwnd, message, wParam, lParam, timeGetTime(), POINT{0, 0}});
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    Queue().push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, timeGetTime(), POINT{0, 0}});
+}

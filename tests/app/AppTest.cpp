@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "app/App.h"
+#include "platform/core/clock.h"
+#include "platform/runtime.h"
+#include "tests/support/HeadlessRuntime.h"
+
+namespace {
+
+class AppTest : public testsupport::HeadlessRuntime {
+protected:
+    // Ticks the App once at `time` on the simulated clock; true when a frame ran.
+    bool TickAt(App& app, std::uint32_t time)
+    {
+        platform::clock::UseSimulatedClock(time);
+        const long before = platform::FrameIndex();
+        app.Tick();
+        return platform::FrameIndex() != before;
+    }
+};
+
+} // namespace
+
+TEST_F(AppTest, StartsWithoutConfigurationFile)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_EQ(app.width, 640);
+    EXPECT_EQ(app.height, 480);
+    EXPECT_EQ(app.framePeriod, 50u);
+    EXPECT_EQ(app.running, 1);
+    EXPECT_TRUE(app.StartupFailure().empty());
+}
+
+TEST_F(AppTest, FrameRunsAfter51MillisecondsNotAfter50)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_FALSE(TickAt(app, 1000)) << "the first Tick only starts the clock";
+    EXPECT_FALSE(TickAt(app, 1050));
+    EXPECT_TRUE(TickAt(app, 1051));
+    EXPECT_FALSE(TickAt(app, 1101));
+    EXPECT_TRUE(TickAt(app, 1102));
+}
+
+TEST_F(AppTest, FramesGoOnAcrossTheClockWrap)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    const std::uint32_t start = 0xFFFFFFF0u;
+    EXPECT_FALSE(TickAt(app, start));
+    EXPECT_FALSE(TickAt(app, start + 50u));
+    EXPECT_TRUE(TickAt(app, start + 51u)) << "51 ms later, past the wrap";
+    EXPECT_TRUE(TickAt(app, start + 102u));
+}
+
+TEST_F(AppTest, MissedFramesAreNotMadeUp)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_FALSE(TickAt(app, 0));
+    EXPECT_TRUE(TickAt(app, 1000));
+    EXPECT_FALSE(TickAt(app, 1000));
+    EXPECT_FALSE(TickAt(app, 1050));
+    EXPECT_TRUE(TickAt(app, 1051));
+}
+
+TEST_F(AppTest, ShutdownTwiceIsHarmless)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    app.Shutdown();
+    app.Shutdown();
+    EXPECT_EQ(app.running, 0);
+}
+
+TEST_F(AppTest, FramesOptionClosesTheWindowAndEndsTheLoop)
+{
+    platform::Options().frames = 3;
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(platform::FrameIndex(), 3);
+    EXPECT_FALSE(IsWindow(app.hwnd));
+    EXPECT_EQ(app.running, 0) << "WM_DESTROY ran the shutdown";
+}
+
+TEST_F(AppTest, FailedWindowCreationNamesTheStep)
+{
+    App first;
+    ASSERT_TRUE(first.Init(nullptr, SW_SHOW));
+    App second; // the class is taken: registration fails
+    EXPECT_FALSE(second.Init(nullptr, SW_SHOW));
+    EXPECT_NE(second.StartupFailure().find("creating the window"), std::string::npos);
+}

@@ -1,0 +1,45 @@
+#include "tests/support/HeadlessRuntime.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/App.h"
+#include "platform/runtime.h"
+
+namespace testsupport {
+
+void HeadlessRuntime::SetUp()
+{
+    platform::ResetRuntime();
+    ResetFrameClock();
+    platform::Options().headless = true;
+    ASSERT_TRUE(platform::StartRuntime());
+    char pattern[] = "/tmp/quorin-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch = pattern;
+    previousDirectory = std::filesystem::current_path().string();
+    std::filesystem::current_path(scratch);
+}
+
+void HeadlessRuntime::TearDown()
+{
+    platform::ResetRuntime();
+    ResetFrameClock();
+    if (!previousDirectory.empty())
+        std::filesystem::current_path(previousDirectory);
+    if (!scratch.empty())
+        std::filesystem::remove_all(scratch);
+}
+
+void HeadlessRuntime::WriteFile(const std::string& relativePath, const std::string& content)
+{
+    const std::filesystem::path path = std::filesystem::path(scratch) / relativePath;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+} // namespace testsupport

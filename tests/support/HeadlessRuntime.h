@@ -1,0 +1,26 @@
+// A fixture that gives each test a fresh headless runtime on the simulated
+// clock, in a scratch current directory of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testsupport {
+
+class HeadlessRuntime : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes `content` to `relativePath` under the scratch directory,
+    // creating its folders.
+    void WriteFile(const std::string& relativePath, const std::string& content);
+    const std::string& ScratchDirectory() const { return scratch; }
+
+private:
+    std::string scratch;
+    std::string previousDirectory;
+};
+
+} // namespace testsupport
