@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/render/Renderer.h"
+
 namespace platform::render {
 
 enum class Compare : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
@@ -14,21 +16,6 @@ enum class BlendFactor : std::uint8_t { Zero, One, SrcAlpha, InvSrcAlpha };
 enum class StageOp : std::uint8_t { Disable, SelectArg1, SelectArg2, Modulate };
 enum class StageArg : std::uint8_t { Diffuse, Texture };
 enum class Addressing : std::uint8_t { Wrap, Clamp };
-
-// One level of an A8R8G8B8 mip chain, rows `pitch` texels apart.
-struct TextureLevel {
-    const std::uint32_t* texels = nullptr;
-    int width = 0;
-    int height = 0;
-    int pitch = 0;
-};
-
-constexpr int kMaxMipLevels = 16;
-
-struct TextureChain {
-    TextureLevel levels[kMaxMipLevels];
-    int levelCount = 0;  // 0: no texture bound, which reads as opaque white
-};
 
 // Everything a primitive's pixels depend on, apart from its vertices.
 struct RasterState {
@@ -48,7 +35,7 @@ struct RasterState {
     Addressing addressU = Addressing::Wrap;
     Addressing addressV = Addressing::Wrap;
     bool mipmapping = false;  // linear mip filter; otherwise level 0 only
-    TextureChain texture;
+    const TextureView* texture = nullptr;  // none reads as opaque white
 };
 
 // Does any pixel of a primitive drawn with this state read the texture?

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "platform/render/stages.h"
 
@@ -26,6 +27,15 @@ int VertexCount(Primitive primitive, int primitives) {
     return 0;
 }
 
+void Multiply(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
+            out[i * 4 + j] = sum;
+        }
+}
+
 bool SameColor(const ClipVertex& a, const ClipVertex& b) {
     return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
 }
@@ -37,34 +47,59 @@ std::uint32_t PackColor(const ClipVertex& v) {
 
 } // namespace
 
-SoftRenderer::SoftRenderer() = default;
+int ResolveThreads(int threads) {
+    if (threads > 0) return threads;
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 1, 8);
+}
+
+std::unique_ptr<Renderer> CreateRenderer(int threads) { return std::make_unique<SoftRenderer>(threads); }
+
+SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
+    groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
+    vertexData_.reserve(kBatchVertexBytes);
+}
+
 SoftRenderer::~SoftRenderer() = default;
 
-bool SoftRenderer::Init(int width, int height, int threads) {
+bool SoftRenderer::Resize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    Finish();
     width_ = width;
     height_ = height;
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
     color_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
     depth_.assign(static_cast<std::size_t>(width) * height, 0xFFFF);
-    int workers = std::max(1, threads);
-    if (!pool_ || pool_->Threads() != workers) pool_ = std::make_unique<WorkerPool>(workers);
-    int groups = workers == 1 ? 1 : workers * 4;
-    groups_.resize(groups);
-    vertexData_.reserve(kBatchVertexBytes);
     return true;
 }
 
 void SoftRenderer::SetViewport(const Viewport& viewport) {
     if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return;
-    Flush();
+    Finish();
     viewport_ = viewport;
+}
+
+const std::uint32_t* SoftRenderer::BackBuffer(int* pitchBytes) const {
+    if (pitchBytes) *pitchBytes = width_ * 4;
+    return Color();
+}
+
+const std::uint32_t* SoftRenderer::Color() const {
+    // Finishing the recorded draws changes no visible state: it only
+    // completes what was already asked for.
+    const_cast<SoftRenderer*>(this)->Finish();
+    return color_.data();
+}
+
+const std::uint16_t* SoftRenderer::Depth() const {
+    const_cast<SoftRenderer*>(this)->Finish();
+    return depth_.data();
 }
 
 Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), width_, height_}; }
 
 int SoftRenderer::Bands() const {
-    int threads = Threads();
+    int threads = pool_.Threads();
     return threads == 1 ? 1 : std::min(height_, threads * kBandsPerThread);
 }
 
@@ -74,15 +109,17 @@ void SoftRenderer::BandRows(int band, int& begin, int& end) const {
     end = (band + 1) * height_ / bands;
 }
 
-void SoftRenderer::Clear(bool color, std::uint32_t argb, bool depth, float z) {
-    Flush();
+void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
+    Finish();
     Target target = MakeTarget();
+    bool color = (flags & D3DCLEAR_TARGET) != 0;
+    bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
     auto clearBand = [&](int band) {
         int begin, end;
         BandRows(band, begin, end);
-        ClearRows(target, viewport_, begin, end, color, argb, depth, z);
+        ClearRows(target, viewport_, begin, end, color, colour, depth, z);
     };
-    pool_->Run(Bands(), clearBand);
+    pool_.Run(Bands(), clearBand);
 }
 
 bool SoftRenderer::BatchFull(std::size_t vertexBytes, int triangles) const {
@@ -105,13 +142,43 @@ std::uint32_t SoftRenderer::RecordMatrix(const float* matrix) {
     return static_cast<std::uint32_t>(n - 16);
 }
 
-void SoftRenderer::Draw(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
-                        const void* vertices, std::uint32_t fvf, int stride) {
+void SoftRenderer::Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                        UINT stride) {
+    Primitive primitive;
+    switch (type) {
+    case D3DPT_TRIANGLELIST: primitive = Primitive::TriangleList; break;
+    case D3DPT_TRIANGLESTRIP: primitive = Primitive::TriangleStrip; break;
+    case D3DPT_TRIANGLEFAN: primitive = Primitive::TriangleFan; break;
+    default: return;
+    }
+    if (primitiveCount > 0x100000 || stride > 0x10000) return;
+    SetViewport(CompileViewport(state.viewport));
+    Submit(CompileState(state), WorldViewProjection(state), primitive, static_cast<int>(primitiveCount), vertices,
+           state.fvf, static_cast<int>(stride));
+}
+
+const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
+    auto same = [](const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool viewProjectionValid = matricesValid_ && same(state.view, lastView_) && same(state.projection, lastProjection_);
+    if (viewProjectionValid && same(state.world, lastWorld_)) return worldViewProjection_;
+    if (!viewProjectionValid) {
+        Multiply(&state.view.m[0][0], &state.projection.m[0][0], viewProjection_);
+        lastView_ = state.view;
+        lastProjection_ = state.projection;
+    }
+    Multiply(&state.world.m[0][0], viewProjection_, worldViewProjection_);
+    lastWorld_ = state.world;
+    matricesValid_ = true;
+    return worldViewProjection_;
+}
+
+void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
+                          const void* vertices, std::uint32_t fvf, int stride) {
     VertexLayout layout;
     if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return;
     int vertexCount = VertexCount(primitive, primitiveCount);
     std::size_t bytes = static_cast<std::size_t>(vertexCount) * stride;
-    if (BatchFull(bytes, primitiveCount)) Flush();
+    if (BatchFull(bytes, primitiveCount)) Finish();
 
     Command command;
     command.vertexOffset = static_cast<std::uint32_t>(vertexData_.size());
@@ -193,7 +260,7 @@ void SoftRenderer::RasterBand(int band) {
     }
 }
 
-void SoftRenderer::Flush() {
+void SoftRenderer::Finish() {
     if (commands_.empty()) return;
     // Split the draws between the groups by triangle count.
     int groups = static_cast<int>(std::min(groups_.size(), commands_.size()));
@@ -212,9 +279,9 @@ void SoftRenderer::Flush() {
     }
     groupsInUse_ = groups;
     auto setUp = [this](int g) { SetUpGroup(groups_[g]); };
-    pool_->Run(groups, setUp);
+    pool_.Run(groups, setUp);
     auto raster = [this](int band) { RasterBand(band); };
-    pool_->Run(Bands(), raster);
+    pool_.Run(Bands(), raster);
 
     commands_.clear();
     vertexData_.clear();

@@ -7,37 +7,41 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "platform/render/Pipeline.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/WorkerPool.h"
 
 namespace platform::render {
 
 enum class Primitive : std::uint8_t { TriangleList, TriangleStrip, TriangleFan };
 
-class SoftRenderer {
+class SoftRenderer final : public Renderer {
 public:
-    SoftRenderer();
-    ~SoftRenderer();
+    // `threads` counts the calling thread; 0 means one per processor, at most 8.
+    explicit SoftRenderer(int threads);
+    ~SoftRenderer() override;
 
-    bool Init(int width, int height, int threads);
+    bool Resize(int width, int height) override;
+    void Clear(DWORD flags, D3DCOLOR colour, float z) override;
+    void Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+              UINT stride) override;
+    const std::uint32_t* BackBuffer(int* pitchBytes) const override;
+    void Finish() override;
+
+    // The same, in the pipeline's own terms: `matrix` is world x view x
+    // projection, 16 floats row by row.
+    void SetViewport(const Viewport& viewport);
+    void Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
+                const void* vertices, std::uint32_t fvf, int stride);
+
     int Width() const { return width_; }
     int Height() const { return height_; }
-    int Threads() const { return pool_ ? pool_->Threads() : 1; }
-
-    void SetViewport(const Viewport& viewport);
-    void Clear(bool color, std::uint32_t argb, bool depth, float z);
-    // `matrix` is world x view x projection, 16 floats row by row.
-    void Draw(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
-              const void* vertices, std::uint32_t fvf, int stride);
-    // Finishes every recorded draw; the buffers are then up to date.
-    void Flush();
-
-    const std::uint32_t* Color() const { return color_.data(); }
-    std::uint32_t* Color() { return color_.data(); }
-    std::uint16_t* Depth() { return depth_.data(); }
+    int Threads() const { return pool_.Threads(); }
+    // Finished buffers, as BackBuffer gives them.
+    const std::uint32_t* Color() const;
+    const std::uint16_t* Depth() const;
 
 private:
     struct Command {
@@ -58,6 +62,7 @@ private:
         std::vector<std::uint32_t> rows;  // minY | maxY << 16 of each triangle, for band tests
     };
 
+    const float* WorldViewProjection(const DrawState& state);
     bool BatchFull(std::size_t vertexBytes, int triangles) const;
     std::uint16_t RecordState(const RasterState& state);
     std::uint32_t RecordMatrix(const float* matrix);
@@ -75,7 +80,7 @@ private:
     Viewport viewport_;
     std::vector<std::uint32_t> color_;
     std::vector<std::uint16_t> depth_;
-    std::unique_ptr<WorkerPool> pool_;
+    WorkerPool pool_;
 
     // The batch being recorded.
     std::vector<std::uint8_t> vertexData_;
@@ -85,6 +90,17 @@ private:
     int batchTriangles_ = 0;
     std::vector<SetupGroup> groups_;
     int groupsInUse_ = 0;
+
+    // World x view x projection of the last draw, and the view x projection it came from.
+    D3DMATRIX lastWorld_{};
+    D3DMATRIX lastView_{};
+    D3DMATRIX lastProjection_{};
+    float viewProjection_[16] = {};
+    float worldViewProjection_[16] = {};
+    bool matricesValid_ = false;
 };
+
+// One worker per processor, at most 8, for `threads` 0.
+int ResolveThreads(int threads);
 
 } // namespace platform::render

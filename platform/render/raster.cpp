@@ -91,9 +91,8 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
         for (int c = 0; c < 4; ++c) row.color[c] = t.color[c].at + t.color[c].dy * fy;
     }
 
-    const TextureLevel& top = s.texture.levels[0];
-    float texelsU = static_cast<float>(top.width);
-    float texelsV = static_cast<float>(top.height);
+    float texelsU = kTextured ? static_cast<float>(s.texture->levels[0].width) : 0.0f;
+    float texelsV = kTextured ? static_cast<float>(s.texture->levels[0].height) : 0.0f;
     float affineFootprint = 0.0f;
     if (kTextured && !kPerspective) {
         float ux = t.u.dx * texelsU, vx = t.v.dx * texelsV, uy = t.u.dy * texelsU, vy = t.v.dy * texelsV;
@@ -143,7 +142,7 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
 using SpanShader = void (*)(const Triangle&, const RasterState&, int, int, int, const Target&);
 
 SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
-    bool textured = s.texture.levelCount > 0 && ReadsTexture(s);
+    bool textured = s.texture != nullptr && s.texture->levelCount > 0 && ReadsTexture(s);
     if (textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
     return t.perspective ? ShadeSpan<false, true> : ShadeSpan<false, false>;
 }

@@ -9,6 +9,10 @@
 
 namespace platform::render {
 
+// state.cpp: the device's states as the pipeline reads them.
+RasterState CompileState(const DrawState& state);
+Viewport CompileViewport(const D3DVIEWPORT9& viewport);
+
 // vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
 // it is not read for pre-transformed vertices.
 void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,

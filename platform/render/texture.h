@@ -51,8 +51,10 @@ inline std::uint32_t SampleLevel(const TextureLevel& level, float u, float v, Ad
     t >>= kTexelFractionBits;
     int x0 = AddressTexel(s, level.width, addressU);
     int x1 = AddressTexel(s + 1, level.width, addressU);
-    const std::uint32_t* row0 = level.texels + AddressTexel(t, level.height, addressV) * level.pitch;
-    const std::uint32_t* row1 = level.texels + AddressTexel(t + 1, level.height, addressV) * level.pitch;
+    const auto* base = reinterpret_cast<const std::uint8_t*>(level.texels);
+    const auto* row0 = reinterpret_cast<const std::uint32_t*>(base + AddressTexel(t, level.height, addressV) * level.pitch);
+    const auto* row1 =
+        reinterpret_cast<const std::uint32_t*>(base + AddressTexel(t + 1, level.height, addressV) * level.pitch);
     std::uint32_t top = LerpTexel(row0[x0], row0[x1], fs);
     std::uint32_t bottom = LerpTexel(row1[x0], row1[x1], fs);
     return LerpTexel(top, bottom, ft);
@@ -73,7 +75,7 @@ inline float FastLog2(float v) {
 // `footprint` is the larger squared length, in level-0 texels, of the
 // texture coordinates' change over one pixel step in x or in y.
 inline std::uint32_t SampleTexture(const RasterState& state, float u, float v, float footprint) {
-    const TextureChain& chain = state.texture;
+    const TextureView& chain = *state.texture;
     if (!state.mipmapping || chain.levelCount == 1 || !(footprint > 1.0f)) {
         return SampleLevel(chain.levels[0], u, v, state.addressU, state.addressV);
     }

@@ -13,21 +13,22 @@ using namespace rendertest;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+constexpr DWORD kClearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
 
 class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(renderer.Init(kWidth, kHeight, 1));
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        ASSERT_TRUE(renderer.Resize(kWidth, kHeight));
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
     }
 
     void DrawFan(const RasterState& state, const RhwVertex* v, int triangles) {
-        renderer.Draw(state, identity.m, Primitive::TriangleFan, triangles, v, kFvfXyzRhwDiffuseTex,
+        renderer.Submit(state, identity.m, Primitive::TriangleFan, triangles, v, kFvfXyzRhwDiffuseTex,
                       sizeof(RhwVertex));
     }
 
     int CountPixels(std::uint32_t rgb) {
-        renderer.Flush();
+        renderer.Finish();
         int n = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) n += Pixel(renderer, x, y) == rgb;
@@ -35,7 +36,7 @@ protected:
     }
 
     std::set<std::uint32_t> DistinctPixels() {
-        renderer.Flush();
+        renderer.Finish();
         std::set<std::uint32_t> values;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) values.insert(Pixel(renderer, x, y));
@@ -48,13 +49,13 @@ protected:
         return s;
     }
 
-    SoftRenderer renderer;
+    SoftRenderer renderer{1};
     Matrix identity = Matrix::Identity();
 };
 
 TEST_F(PipelineTest, WhiteQuadAtOpacityOverBlackGivesExactlyThatOpacity) {
     for (std::uint32_t a : {0u, 1u, 2u, 5u, 127u, 128u, 252u, 254u, 255u}) {
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RhwVertex quad[4];
         FadeQuad(quad, 0, 0, kWidth, kHeight, a << 24 | 0x00FFFFFFu);
         DrawFan(FadeState(), quad, 2);
@@ -63,7 +64,7 @@ TEST_F(PipelineTest, WhiteQuadAtOpacityOverBlackGivesExactlyThatOpacity) {
 }
 
 TEST_F(PipelineTest, WhiteQuadAtAnyOpacityOverWhiteStaysWhite) {
-    renderer.Clear(true, 0xFFFFFFFFu, true, 1.0f);
+    renderer.Clear(kClearAll, 0xFFFFFFFFu, 1.0f);
     RhwVertex quad[4];
     FadeQuad(quad, 0, 0, kWidth, kHeight, 0x80FFFFFFu);
     DrawFan(FadeState(), quad, 2);
@@ -91,11 +92,11 @@ TEST_F(PipelineTest, QuadsFollowPixelCentresAndTopLeftRule) {
         {10.2f, 20.2f, 10.8f, 20.8f, 0, 0, -1, -1},  // holds no centre
     };
     for (const Case& c : cases) {
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RhwVertex quad[4];
         FadeQuad(quad, c.x0, c.y0, c.x1, c.y1, 0x01010101u);
         DrawFan(Additive(), quad, 2);
-        renderer.Flush();
+        renderer.Finish();
         for (int y = 15; y < 30; ++y)
             for (int x = 5; x < 20; ++x) {
                 bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
@@ -144,7 +145,7 @@ TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
     Matrix viewProjection = SceneViewProjection();
 
     auto fadeDrawn = [&](CullMode cull) {
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RasterState s = FadeState();
         s.cull = cull;
         DrawFan(s, fade, 2);
@@ -154,7 +155,7 @@ TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
     EXPECT_EQ(fadeDrawn(CullMode::CounterClockwise), 0);
 
     auto particleDrawn = [&](CullMode cull) {
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RasterState s = ParticleState();
         s.cull = cull;
         DrawFan(s, particle, 2);
@@ -164,10 +165,10 @@ TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
     EXPECT_EQ(particleDrawn(CullMode::Clockwise), 0);
 
     auto groundDrawn = [&](CullMode cull) {
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RasterState s = GroundState();
         s.cull = cull;
-        renderer.Draw(s, viewProjection.m, Primitive::TriangleFan, 2, ground, kFvfXyzDiffuseTex, sizeof(WorldVertex));
+        renderer.Submit(s, viewProjection.m, Primitive::TriangleFan, 2, ground, kFvfXyzDiffuseTex, sizeof(WorldVertex));
         return CountPixels(0xFFFFFF);
     };
     EXPECT_GT(groundDrawn(CullMode::Clockwise), kWidth * kHeight / 4);
@@ -184,10 +185,10 @@ TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
     TubeVertex reversed[6];
     for (int i = 0; i < 6; ++i) reversed[i] = strip[i % 2 ? i - 1 : i + 1];
     auto stripDrawn = [&](const TubeVertex* v, CullMode cull) {
-        renderer.Clear(true, 0xFF000000u, true, 1.0f);
+        renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RasterState s = TreeState();
         s.cull = cull;
-        renderer.Draw(s, viewProjection.m, Primitive::TriangleStrip, 4, v, kFvfXyzNormalDiffuseTex, sizeof(TubeVertex));
+        renderer.Submit(s, viewProjection.m, Primitive::TriangleStrip, 4, v, kFvfXyzNormalDiffuseTex, sizeof(TubeVertex));
         return CountPixels(0xFFFFFF);
     };
     int full = stripDrawn(strip, CullMode::None);
@@ -233,7 +234,7 @@ TEST_F(PipelineTest, DepthWriteOffLeavesTheDepthBuffer) {
     RhwVertex quad[4];
     FadeQuad(quad, 0, 0, 50, 50, 0xFFFF0000u);
     DrawFan(s, quad, 2);
-    renderer.Flush();
+    renderer.Finish();
     EXPECT_EQ(renderer.Depth()[10 * kWidth + 10], 0xFFFF);
     EXPECT_EQ(Pixel(renderer, 10, 10), 0xFF0000u);
 }
@@ -248,7 +249,7 @@ TEST_F(PipelineTest, UnitTexelQuadReproducesItsTexelsExactly) {
     RhwVertex quad[4] = {{99.5f, 49.5f, 0, 1, 0xFFFFFFFFu, 0, 0}, {163.5f, 49.5f, 0, 1, 0xFFFFFFFFu, 1, 0},
                             {163.5f, 81.5f, 0, 1, 0xFFFFFFFFu, 1, 1}, {99.5f, 81.5f, 0, 1, 0xFFFFFFFFu, 0, 1}};
     DrawFan(s, quad, 2);
-    renderer.Flush();
+    renderer.Finish();
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x)
             ASSERT_EQ(Pixel(renderer, 100 + x, 50 + y), texture.levels[0][y * 64 + x] & 0x00FFFFFFu) << x << ", " << y;
@@ -268,11 +269,11 @@ TEST_F(PipelineTest, MissingTextureReadsAsWhite) {
 TEST_F(PipelineTest, TextureModulatesDiffuseAndSelectsAlpha) {
     // A single texel (200, 100, 50) with alpha 128, modulated by a grey
     // diffuse of 128: 200 * 128 / 255 = 100.4, 100 * 128 / 255 = 50.2, 50 * 128 / 255 = 25.1.
-    std::vector<std::uint32_t> texel{0x80C86432u};
+    std::uint32_t texel = 0x80C86432u;
+    TextureView view{1, {TextureLevel{1, 1, 4, &texel}}};
     RasterState s = SpriteState();
     s.blend = false;
-    s.texture.levels[0] = TextureLevel{texel.data(), 1, 1, 1};
-    s.texture.levelCount = 1;
+    s.texture = &view;
     RhwVertex quad[4];
     FadeQuad(quad, 0, 0, 4, 4, 0xFF808080u);
     DrawFan(s, quad, 2);
@@ -280,11 +281,10 @@ TEST_F(PipelineTest, TextureModulatesDiffuseAndSelectsAlpha) {
 
     // Alpha from the texture alone over a blue background: 200 * 128 / 255
     // = 100.4, 50 * 128 / 255 + 255 * 127 / 255 = 152.1.
-    renderer.Clear(true, 0xFF0000FFu, true, 1.0f);
+    renderer.Clear(kClearAll, 0xFF0000FFu, 1.0f);
     s = SpriteState();
     s.alphaOp = StageOp::SelectArg1;
-    s.texture.levels[0] = TextureLevel{texel.data(), 1, 1, 1};
-    s.texture.levelCount = 1;
+    s.texture = &view;
     FadeQuad(quad, 0, 0, 4, 4, 0xFFFFFFFFu);
     DrawFan(s, quad, 2);
     EXPECT_EQ(CountPixels(0x643298), 16);
@@ -299,8 +299,8 @@ TEST_F(PipelineTest, QuadCrossingTheEyePlaneDrawsOnlyWhatIsInFront) {
     RasterState s = GroundState();
     s.cull = CullMode::None;
     Matrix viewProjection = SceneViewProjection();
-    renderer.Draw(s, viewProjection.m, Primitive::TriangleFan, 2, floor, kFvfXyzDiffuseTex, sizeof(WorldVertex));
-    renderer.Flush();
+    renderer.Submit(s, viewProjection.m, Primitive::TriangleFan, 2, floor, kFvfXyzDiffuseTex, sizeof(WorldVertex));
+    renderer.Finish();
     // The eye, 20 up, looks 4.76 degrees down with a 22.5-degree half field;
     // the far edge, 560 ahead, is 2.05 degrees down: tan(2.71) / tan(22.5)
     // of the half height above the centre, row 212.6.
@@ -319,7 +319,7 @@ TEST_F(PipelineTest, GuardBandKeepsHugeScreenTrianglesWhole) {
 
 TEST_F(PipelineTest, ViewportLimitsDrawingAndClearing) {
     renderer.SetViewport(Viewport{100, 50, 200, 100, 0.0f, 1.0f});
-    renderer.Clear(true, 0xFF0000FFu, false, 1.0f);
+    renderer.Clear(D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f);
     EXPECT_EQ(CountPixels(0x0000FF), 200 * 100);
     RhwVertex quad[4];
     FadeQuad(quad, 0, 0, kWidth, kHeight, 0x01010101u);

@@ -222,15 +222,16 @@ TestTexture WithMips(std::vector<std::uint32_t> top, int width, int height) {
 
 } // namespace
 
-void TestTexture::Bind(RasterState& state) const {
-    state.texture = TextureChain{};
+void TestTexture::Bind(RasterState& state) {
+    view = TextureView{};
     int w = width, h = height;
-    for (std::size_t i = 0; i < levels.size() && i < static_cast<std::size_t>(kMaxMipLevels); ++i) {
-        state.texture.levels[i] = TextureLevel{levels[i].data(), w, h, w};
-        state.texture.levelCount = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < levels.size() && i < static_cast<std::size_t>(kMaxTextureLevels); ++i) {
+        view.levels[i] = TextureLevel{w, h, w * 4, levels[i].data()};
+        view.levelCount = static_cast<int>(i) + 1;
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
+    state.texture = &view;
 }
 
 TestTexture CheckerTexture(int size, int cell, std::uint32_t a, std::uint32_t b) {

@@ -74,7 +74,8 @@ struct TestTexture {
     std::vector<std::vector<std::uint32_t>> levels;
     int width = 0;
     int height = 0;
-    void Bind(RasterState& state) const;
+    platform::render::TextureView view{};
+    void Bind(RasterState& state);
 };
 TestTexture CheckerTexture(int size, int cell, std::uint32_t a, std::uint32_t b);
 TestTexture GradientTexture(int width, int height);
