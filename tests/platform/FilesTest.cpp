@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/faults.h"
+#include "platform/files.h"
+#include "tests/support/HeadlessRuntime.h"
+
+namespace {
+
+class FilesTest : public testsupport::HeadlessRuntime {
+protected:
+    void SetUp() override
+    {
+        HeadlessRuntime::SetUp();
+        // Drive-root names land in the runtime directory: give each test its own.
+        privateDir = ScratchDirectory() + "/runtime";
+        std::filesystem::create_directory(privateDir);
+        chmod(privateDir.c_str(), 0700);
+        const char* previous = std::getenv("XDG_RUNTIME_DIR");
+        previousRuntime = previous ? previous : "";
+        hadRuntime = previous != nullptr;
+        setenv("XDG_RUNTIME_DIR", privateDir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadRuntime)
+            setenv("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        HeadlessRuntime::TearDown();
+    }
+
+    std::string ReadAll(const char* name, const char* mode)
+    {
+        std::FILE* file = platform::OpenFile(name, mode);
+        if (!file)
+            return "<none>";
+        std::string text;
+        int c;
+        while ((c = std::fgetc(file)) != EOF)
+            text += static_cast<char>(c);
+        std::fclose(file);
+        return text;
+    }
+
+    std::string privateDir;
+    std::string previousRuntime;
+    bool hadRuntime = false;
+};
+
+} // namespace
+
+TEST_F(FilesTest, BackslashesBecomeSlashes)
+{
+    WriteFile("data/title.txt", "hello");
+    EXPECT_EQ(platform::MapSystemPath("data\\title.txt"), "data/title.txt");
+    EXPECT_EQ(ReadAll("data\\title.txt", "rb"), "hello");
+}
+
+TEST_F(FilesTest, TextModeDropsTheCrOfCrLfOnly)
+{
+    WriteFile("data/lines.txt", "a\r\nb\rc\n\r\n");
+    EXPECT_EQ(ReadAll("data\\lines.txt", "rt"), "a\nb\rc\n\n");
+    EXPECT_EQ(ReadAll("data\\lines.txt", "rb"), "a\r\nb\rc\n\r\n");
+}
+
+TEST_F(FilesTest, AMissingExactNameFallsBackToTheOneCaseVariant)
+{
+    WriteFile("data/copyright.png", "x");
+    EXPECT_EQ(ReadAll("data\\CopyRight.png", "rb"), "x");
+    EXPECT_EQ(ReadAll("DATA\\COPYRIGHT.PNG", "rb"), "x");
+    EXPECT_EQ(ReadAll("data\\nothing.png", "rb"), "<none>");
+}
+
+TEST_F(FilesTest, TwoCaseVariantsAreAmbiguousAndNotGuessed)
+{
+    WriteFile("data/Logo.bmp", "1");
+    WriteFile("data/LOGO.bmp", "2");
+    EXPECT_EQ(ReadAll("data\\logo.bmp", "rb"), "<none>");
+    EXPECT_EQ(ReadAll("data\\Logo.bmp", "rb"), "1");
+}
+
+TEST_F(FilesTest, DriveRootNamesLiveInThePrivateDirectory)
+{
+    std::FILE* file = platform::OpenFile("c:\\memory0.wav", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("riff", file);
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::exists(privateDir + "/memory0.wav"));
+    EXPECT_EQ(platform::MapSystemPath("C:\\memory0.wav"), privateDir + "/memory0.wav");
+    EXPECT_EQ(ReadAll("c:\\memory0.wav", "rb"), "riff");
+}
+
+TEST_F(FilesTest, DriveRootNamesAreNeverOpenedThroughASymbolicLink)
+{
+    WriteFile("victim.txt", "keep");
+    const std::string victim = ScratchDirectory() + "/victim.txt";
+    ASSERT_EQ(symlink(victim.c_str(), (privateDir + "/memory1.wav").c_str()), 0);
+    EXPECT_EQ(platform::OpenFile("c:\\memory1.wav", "wb"), nullptr);
+    EXPECT_EQ(ReadAll("victim.txt", "rb"), "keep");
+}
+
+TEST_F(FilesTest, DriveRootNamesCannotLeaveThePrivateDirectory)
+{
+    for (const char* name : {"c:\\..\\escape.wav", "c:\\sub\\file.wav", "c:\\", "c:\\.."})
+        EXPECT_EQ(platform::OpenFile(name, "wb"), nullptr) << name;
+}
+
+TEST_F(FilesTest, APrivateDirectoryOthersCanReadIsNotUsed)
+{
+    chmod(privateDir.c_str(), 0755);
+    const std::string chosen = platform::PrivateDirectory();
+    EXPECT_NE(chosen, privateDir);
+    struct stat info {};
+    ASSERT_EQ(lstat(chosen.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(FilesTest, FaultSwitchFailsOneNameOrAll)
+{
+    WriteFile("data/a.txt", "a");
+    WriteFile("data/b.txt", "b");
+    {
+        platform::faults::Scoped fault("files.Open:data\\a.txt");
+        EXPECT_EQ(ReadAll("data\\a.txt", "rb"), "<none>");
+        EXPECT_EQ(ReadAll("data\\b.txt", "rb"), "b");
+    }
+    {
+        platform::faults::Scoped fault("files.Open");
+        EXPECT_EQ(ReadAll("data\\b.txt", "rb"), "<none>");
+    }
+    EXPECT_EQ(ReadAll("data\\a.txt", "rb"), "a");
+}
