@@ -1,12 +1,10 @@
-// Iterative radix-4 decimation in time: each pass merges four transforms of
-// size h into one of size 4h (two radix-2 stages at once). The first pass
-// reads the input in bit-reversed order into a work area, the others run in
-// place there and the last writes the result back. For an odd power of two
-// the first pass is a radix-2 one. The passes
-// with h >= 2 work on two neighbouring butterflies at a time through the
-// compiler's generic vectors, which every target lowers to its own SIMD
-// without host-specific flags. The inverse runs the forward passes on the
-// conjugate.
+// Iterative decimation in time: each pass merges 8 (or 4) transforms of
+// size h into one of size 8h (or 4h), three (or two) radix-2 stages at once.
+// The first pass reads the input in bit-reversed order into a work area, the
+// others run in place there and the last writes the result back. The passes
+// work on two neighbouring butterflies at a time through the compiler's
+// generic vectors, which every target lowers to its own SIMD without
+// host-specific flags. The inverse runs the forward passes on the conjugate.
 #include "audio/Fft.h"
 
 #include <cmath>
