@@ -2,9 +2,12 @@
 // timer and the dispatch of the messages the other parts depend on.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/Window.h"
+
+class PeerLink;
 
 class App : public Window {
 public:
@@ -25,6 +28,7 @@ public:
     INT height;
     BYTE running;
     DWORD framePeriod;
+    std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
 
 private:
     bool Fail(const char* step);
