@@ -6,8 +6,9 @@
 #include "platform/base.h"
 
 struct DeviceContextRecord;
+struct BitmapRecord;
 using HDC = DeviceContextRecord*;
-using HBITMAP = HGDIOBJ;
+using HBITMAP = BitmapRecord*;
 using HANDLE = void*;
 
 constexpr DWORD BI_RGB = 0;
@@ -43,14 +44,20 @@ struct BITMAPINFO {
 // receives its zero-filled rows, each padded to four bytes.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HDC CreateCompatibleDC(HDC dc);
-// Answers the object selected before, or null when `dc` or `object` is not valid.
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Bitmaps are the only objects selected and deleted here. Answers the bitmap
+// selected before (null when none was), or null when `dc` is not valid.
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
 BOOL DeleteDC(HDC dc);
-BOOL DeleteObject(HGDIOBJ object);
+// Fails for a bitmap still selected into a device context.
+BOOL DeleteObject(HBITMAP bitmap);
 
 namespace platform::gdi {
 
-// A device context standing for a surface: the Direct3D surfaces hand these out.
+// A device context standing for a surface: the Direct3D surfaces hand these
+// out and take them back with DeleteDC.
 HDC CreateSurfaceDC();
+
+// Live device contexts and bitmaps (tests: nothing leaks).
+int LiveObjectCount();
 
 } // namespace platform::gdi

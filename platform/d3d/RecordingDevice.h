@@ -16,7 +16,8 @@
 // While recording, IDirect3D9 objects log their CreateDevice attempts (the
 // refused ones too) into the same log, and every device they create is a
 // recording device. The states a device holds (DeviceState) can be read
-// without adding calls to the log.
+// without adding calls to the log. A log must outlive the devices that
+// record into it.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,64 @@
+#include "platform/image/Image.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/files.h"
+
+namespace platform::image {
+namespace {
+
+// The largest file a valid image can need: an uncompressed 32-bit BMP at the
+// size limit, its headers and a full palette.
+constexpr long kMaxFileBytes = static_cast<long>(kMaxImageSide) * kMaxImageSide * 4 + 4096;
+
+bool ReadWholeFile(const char* systemName, std::vector<std::uint8_t>* bytes)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(systemName, "rb"), std::fclose);
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    long size = std::ftell(file.get());
+    if (size <= 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    bytes->resize(static_cast<std::size_t>(size));
+    return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size();
+}
+
+} // namespace
+
+FileFormat DetectFormat(const std::uint8_t* data, std::size_t size)
+{
+    static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data && size >= sizeof kPngSignature && std::memcmp(data, kPngSignature, sizeof kPngSignature) == 0)
+        return FileFormat::Png;
+    if (data && size >= 2 && data[0] == 'B' && data[1] == 'M')
+        return FileFormat::Bmp;
+    return FileFormat::Unknown;
+}
+
+bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format)
+{
+    FileFormat detected = DetectFormat(data, size);
+    if (format)
+        *format = detected;
+    switch (detected) {
+    case FileFormat::Bmp:
+        return DecodeBmp(data, size, out);
+    case FileFormat::Png:
+        return DecodePng(data, size, out);
+    case FileFormat::Unknown:
+        break;
+    }
+    return false;
+}
+
+bool LoadImageFile(const char* systemName, Image* out, FileFormat* format)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!systemName || !ReadWholeFile(systemName, &bytes))
+        return false;
+    return DecodeImage(bytes.data(), bytes.size(), out, format);
+}
+
+} // namespace platform::image

@@ -1,0 +1,48 @@
+// PNG through libpng's simplified reader, which converts every colour type
+// and depth to 8-bit BGRA (A8R8G8B8 in memory on this byte order).
+#include <png.h>
+
+#include <cstring>
+#include <new>
+
+#include "platform/image/Image.h"
+
+namespace platform::image {
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out)
+{
+    if (!data || !out)
+        return false;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+        return false;
+    // The header's size is checked before anything is allocated for the pixels.
+    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide) {
+        png_image_free(&png);
+        return false;
+    }
+    const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = PNG_FORMAT_BGRA;
+    try {
+        out->pixels.assign(static_cast<std::size_t>(png.width) * png.height, 0);
+    } catch (const std::bad_alloc&) {
+        png_image_free(&png);
+        return false;
+    }
+    const bool read = png_image_finish_read(&png, nullptr, out->pixels.data(), 0, nullptr) != 0;
+    // finish_read lets the reader go itself; freeing again is harmless and
+    // covers a version that would not.
+    png_image_free(&png);
+    if (!read) {
+        out->pixels.clear();
+        return false;
+    }
+    out->width = static_cast<int>(png.width);
+    out->height = static_cast<int>(png.height);
+    out->hasAlpha = hasAlpha;
+    return true;
+}
+
+} // namespace platform::image
