@@ -5,6 +5,9 @@
 #include <string>
 
 #include "app/Window.h"
+#include "graphics/RenderDevice.h"
+
+class World;
 
 class App : public Window {
 public:
@@ -25,6 +28,8 @@ public:
     INT height;
     BYTE running;
     DWORD framePeriod;
+    RenderDevice renderDevice;
+    World* world;
 
 private:
     bool Fail(const char* step);

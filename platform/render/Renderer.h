@@ -66,6 +66,11 @@ public:
                       UINT stride) = 0;
     // The colour buffer, finished once the draw calls before it are.
     virtual const std::uint32_t* BackBuffer(int* pitchBytes) const = 0;
+    // Draws may run later, in batches: until this returns (or BackBuffer is
+    // called) the renderer may still read the vertices' copies and the
+    // texels of every texture drawn with. The device calls it before a
+    // texture's texels change (LockRect) or are freed.
+    virtual void Finish() = 0;
 };
 
 // `threads` workers (0: one per processor, at most 8); drawing gives the

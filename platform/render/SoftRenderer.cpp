@@ -1,0 +1,294 @@
+#include "platform/render/SoftRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "platform/render/stages.h"
+
+namespace platform::render {
+
+namespace {
+
+// A batch stays small enough for its set-up triangles to remain in the
+// caches between set-up and rasterising.
+constexpr int kBatchTriangles = 8192;
+constexpr std::size_t kBatchVertexBytes = 1 << 20;
+constexpr std::size_t kMaxStates = 0xFFFF;
+// Row bands per thread: enough to even out a scene crowded in a few rows.
+constexpr int kBandsPerThread = 6;
+
+int VertexCount(Primitive primitive, int primitives) {
+    switch (primitive) {
+    case Primitive::TriangleList: return primitives * 3;
+    case Primitive::TriangleStrip:
+    case Primitive::TriangleFan: return primitives + 2;
+    }
+    return 0;
+}
+
+void Multiply(const float* a, const float* b, float* out) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
+            out[i * 4 + j] = sum;
+        }
+}
+
+bool SameColor(const ClipVertex& a, const ClipVertex& b) {
+    return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
+}
+
+std::uint32_t PackColor(const ClipVertex& v) {
+    auto c = [](float f) { return static_cast<std::uint32_t>(f); };
+    return c(v.a) << 24 | c(v.r) << 16 | c(v.g) << 8 | c(v.b);
+}
+
+} // namespace
+
+int ResolveThreads(int threads) {
+    if (threads > 0) return threads;
+    int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 1, 8);
+}
+
+std::unique_ptr<Renderer> CreateRenderer(int threads) { return std::make_unique<SoftRenderer>(threads); }
+
+SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
+    groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
+    vertexData_.reserve(kBatchVertexBytes);
+}
+
+SoftRenderer::~SoftRenderer() = default;
+
+bool SoftRenderer::Resize(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+    Finish();
+    width_ = width;
+    height_ = height;
+    viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
+    color_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
+    depth_.assign(static_cast<std::size_t>(width) * height, 0xFFFF);
+    return true;
+}
+
+void SoftRenderer::SetViewport(const Viewport& viewport) {
+    if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return;
+    Finish();
+    viewport_ = viewport;
+}
+
+const std::uint32_t* SoftRenderer::BackBuffer(int* pitchBytes) const {
+    if (pitchBytes) *pitchBytes = width_ * 4;
+    return Color();
+}
+
+const std::uint32_t* SoftRenderer::Color() const {
+    // Finishing the recorded draws changes no visible state: it only
+    // completes what was already asked for.
+    const_cast<SoftRenderer*>(this)->Finish();
+    return color_.data();
+}
+
+const std::uint16_t* SoftRenderer::Depth() const {
+    const_cast<SoftRenderer*>(this)->Finish();
+    return depth_.data();
+}
+
+Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), width_, height_}; }
+
+int SoftRenderer::Bands() const {
+    int threads = pool_.Threads();
+    return threads == 1 ? 1 : std::min(height_, threads * kBandsPerThread);
+}
+
+void SoftRenderer::BandRows(int band, int& begin, int& end) const {
+    int bands = Bands();
+    begin = band * height_ / bands;
+    end = (band + 1) * height_ / bands;
+}
+
+void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
+    Finish();
+    Target target = MakeTarget();
+    bool color = (flags & D3DCLEAR_TARGET) != 0;
+    bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    auto clearBand = [&](int band) {
+        int begin, end;
+        BandRows(band, begin, end);
+        ClearRows(target, viewport_, begin, end, color, colour, depth, z);
+    };
+    pool_.Run(Bands(), clearBand);
+}
+
+bool SoftRenderer::BatchFull(std::size_t vertexBytes, int triangles) const {
+    if (commands_.empty()) return false;
+    return batchTriangles_ + triangles > kBatchTriangles || vertexData_.size() + vertexBytes > kBatchVertexBytes ||
+           states_.size() >= kMaxStates;
+}
+
+std::uint16_t SoftRenderer::RecordState(const RasterState& state) {
+    if (states_.empty() || std::memcmp(&states_.back(), &state, sizeof state) != 0) states_.push_back(state);
+    return static_cast<std::uint16_t>(states_.size() - 1);
+}
+
+std::uint32_t SoftRenderer::RecordMatrix(const float* matrix) {
+    std::size_t n = matrices_.size();
+    if (n == 0 || std::memcmp(&matrices_[n - 16], matrix, 16 * sizeof(float)) != 0) {
+        matrices_.insert(matrices_.end(), matrix, matrix + 16);
+        n += 16;
+    }
+    return static_cast<std::uint32_t>(n - 16);
+}
+
+void SoftRenderer::Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                        UINT stride) {
+    Primitive primitive;
+    switch (type) {
+    case D3DPT_TRIANGLELIST: primitive = Primitive::TriangleList; break;
+    case D3DPT_TRIANGLESTRIP: primitive = Primitive::TriangleStrip; break;
+    case D3DPT_TRIANGLEFAN: primitive = Primitive::TriangleFan; break;
+    default: return;
+    }
+    if (primitiveCount > 0x100000 || stride > 0x10000) return;
+    SetViewport(CompileViewport(state.viewport));
+    Submit(CompileState(state), WorldViewProjection(state), primitive, static_cast<int>(primitiveCount), vertices,
+           state.fvf, static_cast<int>(stride));
+}
+
+const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
+    auto same = [](const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    bool viewProjectionValid = matricesValid_ && same(state.view, lastView_) && same(state.projection, lastProjection_);
+    if (viewProjectionValid && same(state.world, lastWorld_)) return worldViewProjection_;
+    if (!viewProjectionValid) {
+        Multiply(&state.view.m[0][0], &state.projection.m[0][0], viewProjection_);
+        lastView_ = state.view;
+        lastProjection_ = state.projection;
+    }
+    Multiply(&state.world.m[0][0], viewProjection_, worldViewProjection_);
+    lastWorld_ = state.world;
+    matricesValid_ = true;
+    return worldViewProjection_;
+}
+
+void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
+                          const void* vertices, std::uint32_t fvf, int stride) {
+    VertexLayout layout;
+    if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return;
+    int vertexCount = VertexCount(primitive, primitiveCount);
+    std::size_t bytes = static_cast<std::size_t>(vertexCount) * stride;
+    if (BatchFull(bytes, primitiveCount)) Finish();
+
+    Command command;
+    command.vertexOffset = static_cast<std::uint32_t>(vertexData_.size());
+    command.vertexCount = vertexCount;
+    command.primitiveCount = primitiveCount;
+    command.primitive = primitive;
+    command.layout = layout;
+    command.state = RecordState(state);
+    command.matrix = RecordMatrix(matrix);
+    const auto* source = static_cast<const std::uint8_t*>(vertices);
+    vertexData_.insert(vertexData_.end(), source, source + bytes);
+    commands_.push_back(command);
+    batchTriangles_ += primitiveCount;
+}
+
+void SoftRenderer::EmitTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                                const Command& command, SetupGroup& group) {
+    ScreenVertex polygon[kMaxClippedVertices];
+    int count = ClipTriangle(a, b, c, command.layout.pretransformed, viewport_, polygon);
+    if (count == 0) return;
+    const RasterState& state = states_[command.state];
+    SetupInput input;
+    input.state = &state;
+    input.stateIndex = command.state;
+    input.viewport = &viewport_;
+    input.targetWidth = width_;
+    input.targetHeight = height_;
+    input.winding = Winding(polygon, count);
+    if (Culled(state.cull, input.winding)) return;
+    input.flat = SameColor(a, b) && SameColor(b, c);
+    input.flatArgb = PackColor(a);
+    for (int i = 1; i + 1 < count; ++i) {
+        Triangle t;
+        if (!SetupTriangle(polygon[0], polygon[i], polygon[i + 1], input, t)) continue;
+        group.triangles.push_back(t);
+        group.rows.push_back(static_cast<std::uint16_t>(t.minY) | static_cast<std::uint32_t>(t.maxY) << 16);
+    }
+}
+
+void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
+    if (group.vertices.size() < static_cast<std::size_t>(command.vertexCount)) group.vertices.resize(command.vertexCount);
+    ClipVertex* v = group.vertices.data();
+    ProcessVertices(vertexData_.data() + command.vertexOffset, command.vertexCount, command.layout,
+                    &matrices_[command.matrix], v);
+    for (int i = 0; i < command.primitiveCount; ++i) {
+        switch (command.primitive) {
+        case Primitive::TriangleList: EmitTriangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], command, group); break;
+        case Primitive::TriangleStrip:
+            // Every other triangle of a strip is turned round to keep one winding.
+            if (i % 2 == 0) EmitTriangle(v[i], v[i + 1], v[i + 2], command, group);
+            else EmitTriangle(v[i + 1], v[i], v[i + 2], command, group);
+            break;
+        case Primitive::TriangleFan: EmitTriangle(v[0], v[i + 1], v[i + 2], command, group); break;
+        }
+    }
+}
+
+void SoftRenderer::SetUpGroup(SetupGroup& group) {
+    group.triangles.clear();
+    group.rows.clear();
+    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(commands_[i], group);
+}
+
+void SoftRenderer::RasterBand(int band) {
+    int begin, end;
+    BandRows(band, begin, end);
+    Target target = MakeTarget();
+    for (int g = 0; g < groupsInUse_; ++g) {
+        const SetupGroup& group = groups_[g];
+        std::size_t n = group.rows.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t rows = group.rows[i];
+            int minY = static_cast<int>(rows & 0xFFFF);
+            int maxY = static_cast<int>(rows >> 16);
+            if (maxY < begin || minY >= end) continue;
+            const Triangle& t = group.triangles[i];
+            RasterTriangle(t, states_[t.state], begin, end, target);
+        }
+    }
+}
+
+void SoftRenderer::Finish() {
+    if (commands_.empty()) return;
+    // Split the draws between the groups by triangle count.
+    int groups = static_cast<int>(std::min(groups_.size(), commands_.size()));
+    std::size_t command = 0;
+    int done = 0;
+    for (int g = 0; g < groups; ++g) {
+        SetupGroup& group = groups_[g];
+        group.firstCommand = command;
+        int target = static_cast<int>(static_cast<long long>(batchTriangles_) * (g + 1) / groups);
+        while (command < commands_.size() && (done < target || command == group.firstCommand)) {
+            done += commands_[command].primitiveCount;
+            ++command;
+        }
+        if (g == groups - 1) command = commands_.size();
+        group.endCommand = command;
+    }
+    groupsInUse_ = groups;
+    auto setUp = [this](int g) { SetUpGroup(groups_[g]); };
+    pool_.Run(groups, setUp);
+    auto raster = [this](int band) { RasterBand(band); };
+    pool_.Run(Bands(), raster);
+
+    commands_.clear();
+    vertexData_.clear();
+    states_.clear();
+    matrices_.clear();
+    batchTriangles_ = 0;
+    groupsInUse_ = 0;
+}
+
+} // namespace platform::render

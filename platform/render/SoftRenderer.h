@@ -1,0 +1,106 @@
+// The software renderer: records draws as they come, and runs them through
+// the pipeline's stages in batches, on all worker threads at once. Vertex
+// processing, clipping and setup split the batch's draws between threads;
+// rasterising splits the screen into row bands, each band drawing every
+// triangle in submission order, so the picture does not depend on the
+// number of threads. All buffers are kept from frame to frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/Pipeline.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/WorkerPool.h"
+
+namespace platform::render {
+
+enum class Primitive : std::uint8_t { TriangleList, TriangleStrip, TriangleFan };
+
+class SoftRenderer final : public Renderer {
+public:
+    // `threads` counts the calling thread; 0 means one per processor, at most 8.
+    explicit SoftRenderer(int threads);
+    ~SoftRenderer() override;
+
+    bool Resize(int width, int height) override;
+    void Clear(DWORD flags, D3DCOLOR colour, float z) override;
+    void Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+              UINT stride) override;
+    const std::uint32_t* BackBuffer(int* pitchBytes) const override;
+    void Finish() override;
+
+    // The same, in the pipeline's own terms: `matrix` is world x view x
+    // projection, 16 floats row by row.
+    void SetViewport(const Viewport& viewport);
+    void Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
+                const void* vertices, std::uint32_t fvf, int stride);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Threads() const { return pool_.Threads(); }
+    // Finished buffers, as BackBuffer gives them.
+    const std::uint32_t* Color() const;
+    const std::uint16_t* Depth() const;
+
+private:
+    struct Command {
+        std::uint32_t vertexOffset;
+        std::int32_t vertexCount;
+        std::int32_t primitiveCount;
+        Primitive primitive;
+        VertexLayout layout;
+        std::uint16_t state;
+        std::uint32_t matrix;
+    };
+    // One thread's share of a batch's set-up work and what it produced.
+    struct SetupGroup {
+        std::size_t firstCommand = 0;
+        std::size_t endCommand = 0;
+        std::vector<ClipVertex> vertices;
+        std::vector<Triangle> triangles;
+        std::vector<std::uint32_t> rows;  // minY | maxY << 16 of each triangle, for band tests
+    };
+
+    const float* WorldViewProjection(const DrawState& state);
+    bool BatchFull(std::size_t vertexBytes, int triangles) const;
+    std::uint16_t RecordState(const RasterState& state);
+    std::uint32_t RecordMatrix(const float* matrix);
+    void SetUpGroup(SetupGroup& group);
+    void SetUpCommand(const Command& command, SetupGroup& group);
+    void EmitTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const Command& command,
+                      SetupGroup& group);
+    void RasterBand(int band);
+    Target MakeTarget();
+    int Bands() const;
+    void BandRows(int band, int& begin, int& end) const;
+
+    int width_ = 0;
+    int height_ = 0;
+    Viewport viewport_;
+    std::vector<std::uint32_t> color_;
+    std::vector<std::uint16_t> depth_;
+    WorkerPool pool_;
+
+    // The batch being recorded.
+    std::vector<std::uint8_t> vertexData_;
+    std::vector<Command> commands_;
+    std::vector<RasterState> states_;
+    std::vector<float> matrices_;
+    int batchTriangles_ = 0;
+    std::vector<SetupGroup> groups_;
+    int groupsInUse_ = 0;
+
+    // World x view x projection of the last draw, and the view x projection it came from.
+    D3DMATRIX lastWorld_{};
+    D3DMATRIX lastView_{};
+    D3DMATRIX lastProjection_{};
+    float viewProjection_[16] = {};
+    float worldViewProjection_[16] = {};
+    bool matricesValid_ = false;
+};
+
+// One worker per processor, at most 8, for `threads` 0.
+int ResolveThreads(int threads);
+
+} // namespace platform::render

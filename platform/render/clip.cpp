@@ -1,0 +1,118 @@
+// Clipping: transformed triangles are cut by the near plane (z >= 0), the
+// far plane (z <= w) and w > 0 in clip space, then projected; every triangle
+// is then cut to the guard band in screen space, where the attributes times q
+// are affine and can be interpolated linearly.
+#include "platform/render/stages.h"
+
+#include <utility>
+
+namespace platform::render {
+
+namespace {
+
+constexpr float kMinW = 1e-6f;
+
+template <typename Vertex>
+Vertex Lerp(const Vertex& from, const Vertex& to, float t) {
+    constexpr int kFloats = sizeof(Vertex) / sizeof(float);
+    static_assert(kFloats * sizeof(float) == sizeof(Vertex));
+    const float* a = reinterpret_cast<const float*>(&from);
+    const float* b = reinterpret_cast<const float*>(&to);
+    Vertex out;
+    float* o = reinterpret_cast<float*>(&out);
+    for (int i = 0; i < kFloats; ++i) o[i] = a[i] + (b[i] - a[i]) * t;
+    return out;
+}
+
+// One Sutherland-Hodgman pass against the half-space distance(v) >= 0. The
+// intersection is always computed from the inside vertex toward the outside
+// one, so that two triangles sharing a cut edge get the same new vertex.
+template <typename Vertex, typename Distance>
+int ClipAgainst(const Vertex* in, int count, Vertex* out, Distance distance) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vertex& cur = in[i];
+        const Vertex& next = in[(i + 1) % count];
+        float dc = distance(cur);
+        float dn = distance(next);
+        if (dc >= 0.0f) out[n++] = cur;
+        if ((dc >= 0.0f) != (dn >= 0.0f)) {
+            out[n++] = dc >= 0.0f ? Lerp(cur, next, dc / (dc - dn)) : Lerp(next, cur, dn / (dn - dc));
+        }
+    }
+    return n;
+}
+
+template <typename Vertex, typename Distance>
+int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
+    bool anyOutside = false;
+    for (int i = 0; i < count; ++i) anyOutside |= distance(polygon[i]) < 0.0f;
+    if (!anyOutside) return count;
+    int n = ClipAgainst(polygon, count, scratch, distance);
+    for (int i = 0; i < n; ++i) polygon[i] = scratch[i];
+    return n;
+}
+
+ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
+    ScreenVertex s;
+    if (pretransformed) {
+        s.x = v.x;
+        s.y = v.y;
+        s.z = v.z;
+        s.q = v.w;
+    } else {
+        float q = 1.0f / v.w;
+        s.x = static_cast<float>(vp.x) + (v.x * q + 1.0f) * 0.5f * static_cast<float>(vp.width);
+        s.y = static_cast<float>(vp.y) + (1.0f - v.y * q) * 0.5f * static_cast<float>(vp.height);
+        s.z = vp.minZ + v.z * q * (vp.maxZ - vp.minZ);
+        s.q = q;
+    }
+    s.b = v.b * s.q;
+    s.g = v.g * s.q;
+    s.r = v.r * s.q;
+    s.a = v.a * s.q;
+    s.u = v.u * s.q;
+    s.v = v.v * s.q;
+    return s;
+}
+
+} // namespace
+
+int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
+                 const Viewport& viewport, ScreenVertex* out) {
+    ClipVertex polygon[kMaxClippedVertices] = {a, b, c};
+    ClipVertex clipScratch[kMaxClippedVertices];
+    int count = 3;
+    if (!pretransformed) {
+        count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.z; });
+        count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.w - v.z; });
+        count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.w - kMinW; });
+    }
+    for (int i = 0; i < count; ++i) out[i] = Project(polygon[i], pretransformed, viewport);
+
+    ScreenVertex screenScratch[kMaxClippedVertices];
+    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.x + kGuardBand; });
+    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.x; });
+    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.y + kGuardBand; });
+    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.y; });
+    return count >= 3 ? count : 0;
+}
+
+int Winding(const ScreenVertex* polygon, int count) {
+    double area = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const ScreenVertex& p = polygon[i];
+        const ScreenVertex& n = polygon[(i + 1) % count];
+        area += static_cast<double>(p.x) * n.y - static_cast<double>(n.x) * p.y;
+    }
+    return area > 0.0 ? 1 : (area < 0.0 ? -1 : 0);
+}
+
+bool Culled(CullMode cull, int winding) {
+    if (winding == 0) return true;
+    if (cull == CullMode::Clockwise) return winding > 0;
+    if (cull == CullMode::CounterClockwise) return winding < 0;
+    return false;
+}
+
+} // namespace platform::render

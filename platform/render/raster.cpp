@@ -1,0 +1,166 @@
+// Rasterising: walks the rows of a set-up triangle, finds on each row the
+// span of pixel centres inside all three edges (exact integer arithmetic,
+// top-left rule), and shades the span: interpolation, texturing, the stage-0
+// combiners and output merging. Every value of a pixel depends only on the
+// triangle and the pixel's position, so any split of the rows between
+// threads gives the same picture.
+#include "platform/render/stages.h"
+
+#include <algorithm>
+
+#include "platform/render/merge.h"
+#include "platform/render/texture.h"
+
+namespace platform::render {
+
+namespace {
+
+// ceil(num / den) and floor(num / den) for den > 0, exact: the quotient in
+// double is within one of the result and is corrected in integers.
+std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
+    auto q = static_cast<std::int64_t>(static_cast<double>(num) / static_cast<double>(den));
+    while (q * den < num) ++q;
+    while ((q - 1) * den >= num) --q;
+    return q;
+}
+
+std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {
+    auto q = static_cast<std::int64_t>(static_cast<double>(num) / static_cast<double>(den));
+    while (q * den > num) --q;
+    while ((q + 1) * den <= num) ++q;
+    return q;
+}
+
+// Narrows [lo, hi] to the columns whose centres lie inside edge e on the
+// row where b * Y + c = k.
+void NarrowToEdge(const Triangle& t, int e, std::int64_t k, int& lo, int& hi) {
+    std::int64_t a = t.edgeA[e];
+    std::int64_t need = t.edgeBias[e] - k;  // a * X >= need
+    if (a == 0) {
+        if (need > 0) hi = lo - 1;
+        return;
+    }
+    std::int64_t step = a * kSubpixelScale;
+    if (a > 0) {
+        lo = static_cast<int>(std::max<std::int64_t>(lo, CeilDiv(need, step)));
+    } else {
+        hi = static_cast<int>(std::min<std::int64_t>(hi, FloorDiv(-need, -step)));
+    }
+}
+
+std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::uint32_t diffuse) {
+    return arg == StageArg::Texture ? texel : diffuse;
+}
+
+std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse) {
+    switch (op) {
+    case StageOp::Disable: return diffuse;
+    case StageOp::SelectArg1: return StageArgument(arg1, texel, diffuse);
+    case StageOp::SelectArg2: return StageArgument(arg2, texel, diffuse);
+    case StageOp::Modulate: return Modulate(StageArgument(arg1, texel, diffuse), StageArgument(arg2, texel, diffuse));
+    }
+    return diffuse;
+}
+
+// Stage 0: colour and alpha combine separately; a disabled colour stage
+// disables the alpha stage too, leaving the diffuse colour.
+std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse) {
+    if (s.colorOp == StageOp::Disable) return diffuse;
+    std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse);
+    std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse);
+    return (color & 0x00FFFFFFu) | (alpha & 0xFF000000u);
+}
+
+std::uint32_t PackChannel(float c, int shift) {
+    return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 255.0f) + 0.5f) << shift;
+}
+
+struct Row {
+    float z, q, u, v, color[4];
+};
+
+template <bool kTextured, bool kPerspective>
+void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int xEnd, const Target& target) {
+    float fy = static_cast<float>(y) - t.y0;
+    Row row;
+    row.z = t.z.at + t.z.dy * fy;
+    row.q = t.q.at + t.q.dy * fy;
+    row.u = t.u.at + t.u.dy * fy;
+    row.v = t.v.at + t.v.dy * fy;
+    if (!t.flatColor) {
+        for (int c = 0; c < 4; ++c) row.color[c] = t.color[c].at + t.color[c].dy * fy;
+    }
+
+    float texelsU = kTextured ? static_cast<float>(s.texture->levels[0].width) : 0.0f;
+    float texelsV = kTextured ? static_cast<float>(s.texture->levels[0].height) : 0.0f;
+    float affineFootprint = 0.0f;
+    if (kTextured && !kPerspective) {
+        float ux = t.u.dx * texelsU, vx = t.v.dx * texelsV, uy = t.u.dy * texelsU, vy = t.v.dy * texelsV;
+        affineFootprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+    }
+
+    std::size_t rowStart = static_cast<std::size_t>(y) * target.width;
+    std::uint32_t* color = target.color + rowStart;
+    std::uint16_t* depth = target.depth + rowStart;
+    for (int x = xBegin; x <= xEnd; ++x) {
+        float fx = static_cast<float>(x) - t.x0;
+        std::uint16_t z = QuantizeDepth(row.z + t.z.dx * fx);
+        if (s.depthTest) {
+            if (!DepthPasses(s.depthCompare, z, depth[x])) continue;
+        }
+        float invQ = 1.0f;
+        if (kPerspective && (kTextured || !t.flatColor)) invQ = 1.0f / (row.q + t.q.dx * fx);
+
+        std::uint32_t diffuse = t.flatArgb;
+        if (!t.flatColor) {
+            diffuse = PackChannel((row.color[0] + t.color[0].dx * fx) * invQ, 0) |
+                      PackChannel((row.color[1] + t.color[1].dx * fx) * invQ, 8) |
+                      PackChannel((row.color[2] + t.color[2].dx * fx) * invQ, 16) |
+                      PackChannel((row.color[3] + t.color[3].dx * fx) * invQ, 24);
+        }
+        std::uint32_t texel = 0xFFFFFFFFu;
+        if (kTextured) {
+            float u = (row.u + t.u.dx * fx) * invQ;
+            float v = (row.v + t.v.dx * fx) * invQ;
+            float footprint = affineFootprint;
+            if (kPerspective && s.mipmapping) {
+                // The derivative of (u q) / q over one pixel step.
+                float ux = (t.u.dx - u * t.q.dx) * invQ * texelsU;
+                float vx = (t.v.dx - v * t.q.dx) * invQ * texelsV;
+                float uy = (t.u.dy - u * t.q.dy) * invQ * texelsU;
+                float vy = (t.v.dy - v * t.q.dy) * invQ * texelsV;
+                footprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+            }
+            texel = SampleTexture(s, u, v, footprint);
+        }
+        std::uint32_t src = CombineStage(s, texel, diffuse);
+        color[x] = s.blend ? BlendPixel(s, src, color[x]) : (src | kOpaque);
+        if (s.depthTest && s.depthWrite) depth[x] = z;
+    }
+}
+
+using SpanShader = void (*)(const Triangle&, const RasterState&, int, int, int, const Target&);
+
+SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
+    bool textured = s.texture != nullptr && s.texture->levelCount > 0 && ReadsTexture(s);
+    if (textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
+    return t.perspective ? ShadeSpan<false, true> : ShadeSpan<false, false>;
+}
+
+} // namespace
+
+void RasterTriangle(const Triangle& t, const RasterState& state, int rowBegin, int rowEnd, const Target& target) {
+    int first = std::max<int>(t.minY, rowBegin);
+    int last = std::min<int>(t.maxY, rowEnd - 1);
+    if (first > last) return;
+    SpanShader shade = ChooseShader(t, state);
+    for (int y = first; y <= last; ++y) {
+        std::int64_t rowY = static_cast<std::int64_t>(y) * kSubpixelScale;
+        int lo = t.minX;
+        int hi = t.maxX;
+        for (int e = 0; e < 3 && lo <= hi; ++e) NarrowToEdge(t, e, t.edgeB[e] * rowY + t.edgeC[e], lo, hi);
+        if (lo <= hi) shade(t, state, y, lo, hi, target);
+    }
+}
+
+} // namespace platform::render

@@ -1,0 +1,131 @@
+// Triangle setup: snaps the vertices to the sub-pixel grid, builds the three
+// edge functions with the top-left fill rule, the pixel bounds, and the
+// planes of depth, q and the attributes over the screen.
+#include "platform/render/stages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::render {
+
+namespace {
+
+std::int32_t Snap(float v) {
+    return static_cast<std::int32_t>(std::nearbyint(v * static_cast<float>(kSubpixelScale)));
+}
+
+// Smallest pixel centre at or right of a fixed-point coordinate, and the
+// largest at or left of one.
+int CeilPixel(std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); }
+int FloorPixel(std::int32_t fixed) { return fixed >> kSubpixelBits; }
+
+struct PlaneBasis {
+    double dx1, dy1, dx2, dy2, invArea;
+
+    Plane Fit(float f0, float f1, float f2) const {
+        double d1 = static_cast<double>(f1) - f0;
+        double d2 = static_cast<double>(f2) - f0;
+        Plane p;
+        p.at = f0;
+        p.dx = static_cast<float>((d1 * dy2 - d2 * dy1) * invArea);
+        p.dy = static_cast<float>((d2 * dx1 - d1 * dx2) * invArea);
+        return p;
+    }
+};
+
+void Scale(Plane& p, float k) {
+    p.at *= k;
+    p.dx *= k;
+    p.dy *= k;
+}
+
+std::uint32_t PackColor(const ScreenVertex& v) {
+    auto channel = [&](float c) {
+        return static_cast<std::uint32_t>(std::clamp(std::nearbyint(c / v.q), 0.0f, 255.0f));
+    };
+    return channel(v.a) << 24 | channel(v.r) << 16 | channel(v.g) << 8 | channel(v.b);
+}
+
+} // namespace
+
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2,
+                   const SetupInput& input, Triangle& t) {
+    std::int32_t X[3] = {Snap(v0.x), Snap(in1.x), Snap(in2.x)};
+    std::int32_t Y[3] = {Snap(v0.y), Snap(in1.y), Snap(in2.y)};
+    std::int64_t area = static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
+                        static_cast<std::int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0 || (area > 0) != (input.winding > 0)) return false;
+
+    // Edges are built on a clockwise (positive) order so that inside is positive.
+    const ScreenVertex* v[3] = {&v0, &in1, &in2};
+    if (area < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        std::swap(v[1], v[2]);
+    }
+
+    const Viewport& vp = *input.viewport;
+    int left = std::max(vp.x, 0);
+    int top = std::max(vp.y, 0);
+    int right = std::min(vp.x + vp.width, input.targetWidth) - 1;
+    int bottom = std::min(vp.y + vp.height, input.targetHeight) - 1;
+    int minX = std::max(left, CeilPixel(std::min({X[0], X[1], X[2]})));
+    int maxX = std::min(right, FloorPixel(std::max({X[0], X[1], X[2]})));
+    int minY = std::max(top, CeilPixel(std::min({Y[0], Y[1], Y[2]})));
+    int maxY = std::min(bottom, FloorPixel(std::max({Y[0], Y[1], Y[2]})));
+    if (minX > maxX || minY > maxY) return false;
+    t.minX = static_cast<std::int16_t>(minX);
+    t.maxX = static_cast<std::int16_t>(maxX);
+    t.minY = static_cast<std::int16_t>(minY);
+    t.maxY = static_cast<std::int16_t>(maxY);
+
+    for (int e = 0; e < 3; ++e) {
+        int i = e;
+        int j = (e + 1) % 3;
+        std::int32_t a = -(Y[j] - Y[i]);
+        std::int32_t b = X[j] - X[i];
+        t.edgeA[e] = a;
+        t.edgeB[e] = b;
+        t.edgeC[e] = -(static_cast<std::int64_t>(a) * X[i] + static_cast<std::int64_t>(b) * Y[i]);
+        bool topLeft = a > 0 || (a == 0 && b > 0);
+        t.edgeBias[e] = topLeft ? 0 : 1;
+    }
+
+    constexpr double kInvScale = 1.0 / kSubpixelScale;
+    t.x0 = static_cast<float>(X[0] * kInvScale);
+    t.y0 = static_cast<float>(Y[0] * kInvScale);
+    PlaneBasis basis;
+    basis.dx1 = (X[1] - X[0]) * kInvScale;
+    basis.dy1 = (Y[1] - Y[0]) * kInvScale;
+    basis.dx2 = (X[2] - X[0]) * kInvScale;
+    basis.dy2 = (Y[2] - Y[0]) * kInvScale;
+    basis.invArea = 1.0 / (basis.dx1 * basis.dy2 - basis.dx2 * basis.dy1);
+
+    t.state = input.stateIndex;
+    t.z = basis.Fit(v[0]->z, v[1]->z, v[2]->z);
+    t.q = basis.Fit(v[0]->q, v[1]->q, v[2]->q);
+    t.perspective = !(v[0]->q == v[1]->q && v[1]->q == v[2]->q);
+    t.u = basis.Fit(v[0]->u, v[1]->u, v[2]->u);
+    t.v = basis.Fit(v[0]->v, v[1]->v, v[2]->v);
+    t.flatColor = input.flat;
+    t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
+    if (!input.flat) {
+        t.color[0] = basis.Fit(v[0]->b, v[1]->b, v[2]->b);
+        t.color[1] = basis.Fit(v[0]->g, v[1]->g, v[2]->g);
+        t.color[2] = basis.Fit(v[0]->r, v[1]->r, v[2]->r);
+        t.color[3] = basis.Fit(v[0]->a, v[1]->a, v[2]->a);
+    }
+    if (!t.perspective) {
+        // With one q everywhere the attributes are affine: divide once here
+        // rather than at every pixel.
+        float invQ = 1.0f / v[0]->q;
+        Scale(t.u, invQ);
+        Scale(t.v, invQ);
+        if (!input.flat) {
+            for (Plane& c : t.color) Scale(c, invQ);
+        }
+    }
+    return true;
+}
+
+} // namespace platform::render

@@ -1,0 +1,58 @@
+// The pipeline's stages, in the order a primitive meets them. Each is
+// defined in the file named after it; the hot per-pixel parts of texturing
+// and output merging are inline in texture.h and merge.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/render/Pipeline.h"
+
+namespace platform::render {
+
+// state.cpp: the device's states as the pipeline reads them.
+RasterState CompileState(const DrawState& state);
+Viewport CompileViewport(const D3DVIEWPORT9& viewport);
+
+// vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
+// it is not read for pre-transformed vertices.
+void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
+                     const float* matrix, ClipVertex* out);
+
+// clip.cpp: clips one triangle against the near and far planes (transformed
+// vertices only) and the guard band, and projects it to the viewport. Returns
+// the number of vertices of the resulting convex polygon (0 when nothing is
+// left), in the triangle's own winding.
+int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
+                 const Viewport& viewport, ScreenVertex* out);
+
+// setup.cpp: snaps and sets up one triangle of a clipped polygon. `winding`
+// is the polygon's, already past culling: a piece that snapping turned the
+// other way round is a sliver and is dropped. `flat` says that the three
+// original vertices share the colour `flatArgb`. False when nothing is drawn.
+struct SetupInput {
+    const RasterState* state;
+    std::uint16_t stateIndex;
+    const Viewport* viewport;
+    int targetWidth;
+    int targetHeight;
+    int winding;
+    bool flat;
+    std::uint32_t flatArgb;
+};
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                   const SetupInput& input, Triangle& out);
+
+// Screen-space area sign of a projected polygon: +1 clockwise on screen
+// (y down), -1 counter-clockwise, 0 degenerate.
+int Winding(const ScreenVertex* polygon, int count);
+bool Culled(CullMode cull, int winding);
+
+// raster.cpp: draws the rows [rowBegin, rowEnd) of a set-up triangle.
+void RasterTriangle(const Triangle& triangle, const RasterState& state, int rowBegin, int rowEnd,
+                    const Target& target);
+
+// merge.cpp: fills the rows [rowBegin, rowEnd) of the viewport.
+void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd,
+               bool color, std::uint32_t argb, bool depth, float z);
+
+} // namespace platform::render
