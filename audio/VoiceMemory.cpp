@@ -110,10 +110,9 @@ bool VoiceMemory::WriteWav(const char* fileName)
     return written;
 }
 
-bool PlayVoiceMemory(VoiceMemory& voiceMemory, SoundSegment*& soundSegment, MusicPlayer& musicPlayer)
+bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer)
 {
-    delete soundSegment;
-    soundSegment = nullptr;
+    soundSegment.reset();
     // A file rewritten under a name already loaded must be read anew.
     if (musicPlayer.loader) {
         musicPlayer.loader->CollectGarbage();
@@ -125,7 +124,7 @@ bool PlayVoiceMemory(VoiceMemory& voiceMemory, SoundSegment*& soundSegment, Musi
         std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
         fileName = name;
     }
-    soundSegment = new (std::nothrow) SoundSegment();
+    soundSegment.reset(new (std::nothrow) SoundSegment());
     if (!soundSegment)
         return false;
     if (!soundSegment->Load(musicPlayer.performance, musicPlayer.loader, fileName.c_str()))

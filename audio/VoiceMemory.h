@@ -2,6 +2,8 @@
 // the tree listens, in capture order, and the WAV file made of them.
 #pragma once
 
+#include <memory>
+
 #include "app/PtrList.h"
 
 class MusicPlayer;
@@ -27,4 +29,4 @@ public:
 // of the numbered fallback names that can be written), and loads it as the
 // new `soundSegment` in place of the old one, on the player's performance.
 // The memory is emptied when the load succeeds.
-bool PlayVoiceMemory(VoiceMemory& voiceMemory, SoundSegment*& soundSegment, MusicPlayer& musicPlayer);
+bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer);

@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override
     {
-        delete segment;
+        segment.reset();
         player.Release();
         CoUninitialize();
         if (previousRuntime.empty())
@@ -75,7 +75,7 @@ protected:
     std::string privateFolder;
     MusicPlayer player;
     VoiceMemory memory;
-    SoundSegment* segment = nullptr;
+    std::unique_ptr<SoundSegment> segment;
 };
 
 } // namespace
