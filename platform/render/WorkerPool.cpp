@@ -54,7 +54,8 @@ void WorkerPool::Run(int count, Job job, void* context) {
 }
 
 void WorkerPool::WorkerLoop() {
-    std::uint32_t seen = generation_.load();
+    // Not the value now: a run may have started before this thread did.
+    std::uint32_t seen = 0;
     for (;;) {
         std::uint32_t now = generation_.load(std::memory_order_acquire);
         for (int spin = 0; now == seen && spin < kSpinRounds; ++spin) {

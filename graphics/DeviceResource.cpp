@@ -1,0 +1,3 @@
+#include "graphics/DeviceResource.h"
+
+DeviceResource::~DeviceResource() = default;
