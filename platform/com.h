@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base.h"
+#include "platform/d3d/Unknown.h"
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
@@ -13,8 +14,8 @@ bool ComInitialized();
 
 } // namespace platform
 
-// Class and interface identifiers, and the object base that every interface
-// of the layer derives from.
+// Class and interface identifiers; the object base every interface derives
+// from is IUnknown (platform/d3d/Unknown.h).
 struct GUID {
     std::uint32_t Data1;
     std::uint16_t Data2;
@@ -37,13 +38,6 @@ inline bool operator==(const GUID& a, const GUID& b)
     return true;
 }
 
-struct IUnknown {
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;

@@ -30,8 +30,10 @@ TEST(CommandLine, NoOptionIsTheInstallationAsSpecified)
 
 TEST(CommandLine, OptionsAndTheirArguments)
 {
+    // The voice file must be readable: the demo voice is.
+    const std::string voice = QUORIN_SOURCE_DIR "/examples/voice.wav";
     const CommandLine line = Parse({"--headless", "--realtime", "--windowed", "--frames", "120", "--escape-at", "60",
-                                    "--voice", "v.wav", "--voice-start", "1.5", "--voice-repeat", "20", "--dump", "d",
+                                    "--voice", voice.c_str(), "--voice-start", "1.5", "--voice-repeat", "20", "--dump", "d",
                                     "--audio-out", "a.wav", "--threads", "3", "--sheet", "s.png", "--trace-frame", "7",
                                     "t.txt"});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
@@ -40,7 +42,7 @@ TEST(CommandLine, OptionsAndTheirArguments)
     EXPECT_TRUE(line.options.windowed);
     EXPECT_EQ(line.options.frames, 120);
     EXPECT_EQ(line.options.escapeAt, 60);
-    EXPECT_EQ(line.options.voiceFile, "v.wav");
+    EXPECT_EQ(line.options.voiceFile, voice);
     EXPECT_DOUBLE_EQ(line.options.voiceStart, 1.5);
     EXPECT_DOUBLE_EQ(line.options.voiceRepeat, 20.0);
     EXPECT_EQ(line.options.dumpDir, "d");
