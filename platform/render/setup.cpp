@@ -123,6 +123,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         t.color[2] = basis.Fit(v[0]->r, v[1]->r, v[2]->r);
         t.color[3] = basis.Fit(v[0]->a, v[1]->a, v[2]->a);
     }
+    t.textured = TexelMatters(t, *input.state);
     if (!t.perspective) {
         // With one q everywhere the attributes are affine: divide once here
         // rather than at every pixel.
