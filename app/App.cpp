@@ -1,8 +1,12 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <new>
 
 #include "app/Configuration.h"
+#include "events/EventManager.h"
+#include "events/World.h"
+#include "network/PeerLink.h"
 #include "platform/files.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -23,7 +27,7 @@ void ResetFrameClock()
     frameStart = 0;
 }
 
-App::App() : width(0), height(0), running(1), framePeriod(0) {}
+App::App() : width(0), height(0), running(1), framePeriod(0), world(nullptr) {}
 
 App::~App()
 {
@@ -46,7 +50,14 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("creating the window");
     width = 640;
     height = 480;
+    if (!renderDevice.Init(hwnd, 640, 480, false))
+        return Fail("creating the render device");
     framePeriod = 50;
+    world = &TheWorld();
+    if (!world->Init(this, width, height))
+        return Fail("building the world");
+    if (!TheEventManager().Init(this))
+        return Fail("starting the events");
     return StartNetwork();
 }
 
@@ -58,13 +69,17 @@ bool App::StartNetwork()
     std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
     if (!file)
         return true;
+    bool started = true;
     try {
         PeerConfiguration configuration = DefaultPeerConfiguration();
         ReadPeerConfiguration(file, configuration);
+        peerLink.reset(new (std::nothrow) PeerLink);
+        started = peerLink && peerLink->Start(hwnd, kRoleClient, configuration.address, configuration.port);
     } catch (...) {
+        started = true;
     }
     std::fclose(file);
-    return true;
+    return started ? true : Fail("starting the network link");
 }
 
 void App::Tick()
@@ -80,12 +95,15 @@ void App::Tick()
     if (static_cast<DWORD>(now - frameStart) <= framePeriod)
         return;
     platform::FrameBegin();
+    TheEventManager().RunFrame();
     platform::FrameEnd();
     frameStart = lastTime;
 }
 
 LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (peerLink)
+        peerLink->OnMessage(window, message, wParam, lParam);
     switch (message) {
     case WM_ACTIVATEAPP:
     case WM_ACTIVATE:
@@ -106,4 +124,7 @@ void App::OnLoopEnd() {}
 void App::Shutdown()
 {
     running = 0;
+    peerLink.reset();
+    if (world)
+        world->Teardown();
 }

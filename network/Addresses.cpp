@@ -1,0 +1,18 @@
+#include "network/Addresses.h"
+
+hostent* ResolveHost(const char* host)
+{
+    if (hostent* entry = gethostbyname(host))
+        return entry;
+    const ULONG address = inet_addr(host);
+    return gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET);
+}
+
+sockaddr_in MakeAddress(ULONG address, int port)
+{
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(static_cast<std::uint16_t>(port));
+    endpoint.sin_addr.s_addr = address;
+    return endpoint;
+}

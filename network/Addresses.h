@@ -1,0 +1,11 @@
+// Host look-up and IPv4 endpoints for the two links.
+#pragma once
+
+#include "platform/sockets.h"
+
+// By name (or dotted address), else by the reverse entry of the dotted
+// address; null when neither finds the host.
+hostent* ResolveHost(const char* host);
+
+// `address` in network byte order, `port` in host order; used as 16 bits.
+sockaddr_in MakeAddress(ULONG address, int port);

@@ -1,0 +1,77 @@
+#include "network/TcpLink.h"
+
+#include <cstring>
+
+#include "network/Addresses.h"
+#include "network/PeerBase.h"
+
+namespace {
+
+constexpr long kClientEvents = FD_READ | FD_CONNECT | FD_CLOSE;
+constexpr long kServerEvents = FD_ACCEPT | FD_READ | FD_CLOSE;
+
+} // namespace
+
+TcpLink::~TcpLink()
+{
+    if (socket != 0)
+        closesocket(socket);
+}
+
+bool TcpLink::Start(PeerBase* linkOwner, HWND linkWindow, INT linkRole, const char* host, int port)
+{
+    owner = linkOwner;
+    window = linkWindow;
+    role = linkRole;
+    if (role == kRoleServer)
+        return Listen(port);
+    Connect(host, port);
+    return true;
+}
+
+bool TcpLink::Connect(const char* host, int port)
+{
+    PeerSlot& server = owner->slots[0];
+    server.socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (server.socket == INVALID_SOCKET) {
+        server.socket = 0;
+        return false;
+    }
+    const hostent* entry = ResolveHost(host);
+    if (!entry) {
+        closesocket(server.socket);
+        server.socket = 0;
+        return false;
+    }
+    WSAAsyncSelect(server.socket, window, WM_PEER_TCP, kClientEvents);
+    ULONG first;
+    std::memcpy(&first, entry->h_addr_list[0], 4);
+    sockaddr_in address = MakeAddress(first, port);
+    address.sin_family = entry->h_addrtype;
+    if (connect(server.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+        WSAGetLastError() == WSAEWOULDBLOCK)
+        return true;
+    closesocket(server.socket);
+    server.socket = 0;
+    return false;
+}
+
+bool TcpLink::Listen(int port)
+{
+    socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket == INVALID_SOCKET) {
+        socket = 0;
+        return false;
+    }
+    const sockaddr_in address = MakeAddress(INADDR_ANY, port);
+    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socket, SOMAXCONN) != 0 || WSAAsyncSelect(socket, window, WM_PEER_TCP, kServerEvents) != 0) {
+        // Keeps the reason for the caller across the close.
+        const int error = WSAGetLastError();
+        closesocket(socket);
+        socket = 0;
+        WSASetLastError(error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,71 @@
+#include "network/UdpLink.h"
+
+#include <cstring>
+
+#include "network/Addresses.h"
+#include "network/PeerBase.h"
+
+namespace {
+
+constexpr long kDatagramEvents = FD_READ | FD_WRITE;
+
+} // namespace
+
+bool UdpLink::Start(PeerBase* linkOwner, HWND linkWindow, INT linkRole, const char* host, int port)
+{
+    owner = linkOwner;
+    window = linkWindow;
+    role = linkRole;
+    if (role == kRoleServer)
+        return Bind(port);
+    OpenSocket(host, port);
+    return true;
+}
+
+// Not bound: the first send (the registration) gives the socket its port,
+// and the server learns it from that datagram.
+bool UdpLink::OpenSocket(const char* host, int port)
+{
+    const hostent* entry = ResolveHost(host);
+    if (!entry)
+        return false;
+    ULONG first;
+    std::memcpy(&first, entry->h_addr_list[0], 4);
+    owner->slots[0].address = MakeAddress(first, port);
+    socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (socket == INVALID_SOCKET) {
+        socket = 0;
+        return false;
+    }
+    if (WSAAsyncSelect(socket, window, WM_PEER_UDP, kDatagramEvents) == 0 || WSAGetLastError() == WSAEWOULDBLOCK)
+        return true;
+    closesocket(socket);
+    socket = 0;
+    return false;
+}
+
+bool UdpLink::Bind(int port)
+{
+    socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (socket == INVALID_SOCKET) {
+        socket = 0;
+        return false;
+    }
+    const sockaddr_in address = MakeAddress(INADDR_ANY, port);
+    if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        WSAAsyncSelect(socket, window, WM_PEER_UDP, kDatagramEvents) != 0) {
+        const int error = WSAGetLastError();
+        closesocket(socket);
+        socket = 0;
+        WSASetLastError(error);
+        return false;
+    }
+    return true;
+}
+
+void UdpLink::SendToAll(const char* data, int length)
+{
+    for (const PeerSlot& slot : owner->slots)
+        if (slot.socket != 0)
+            sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&slot.address), sizeof slot.address);
+}

@@ -1,0 +1,26 @@
+// The datagram side of the link: registration out, pictures in (client
+// role), or registrations in, pictures out (server role).
+#pragma once
+
+#include "network/PeerSlot.h"
+
+class PeerBase;
+
+class UdpLink {
+public:
+    // The socket is released by the socket layer's cleanup.
+    virtual ~UdpLink() {}
+
+    // Client role: opens the socket, and succeeds whatever that does.
+    // Server role: binds it, and answers whether it could.
+    bool Start(PeerBase* owner, HWND window, INT role, const char* host, int port);
+    bool OpenSocket(const char* host, int port);
+    bool Bind(int port);
+    // One datagram to every occupied slot; results are not looked at.
+    void SendToAll(const char* data, int length);
+
+    PeerBase* owner = nullptr;
+    HWND window = nullptr;
+    INT role = 0;
+    SOCKET socket = 0;
+};

@@ -1,0 +1,76 @@
+// Host entries: dotted addresses are read directly, names go to the
+// system's resolver. The fault switch "net.Resolve" makes every look-up
+// fail, so that tests never depend on name service.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/faults.h"
+#include "platform/net/internal.h"
+#include "platform/net/posix.h"
+
+namespace {
+
+// One entry per thread, valid until the thread's next look-up, as the
+// platform keeps it.
+struct HostEntryStorage {
+    hostent entry;
+    char name[256];
+    char address[4];
+    char* addresses[2];
+    char* aliases[1];
+};
+
+hostent* FillEntry(const char* name, std::uint32_t address)
+{
+    thread_local HostEntryStorage storage;
+    std::snprintf(storage.name, sizeof storage.name, "%s", name);
+    std::memcpy(storage.address, &address, 4);
+    storage.addresses[0] = storage.address;
+    storage.addresses[1] = nullptr;
+    storage.aliases[0] = nullptr;
+    storage.entry.h_name = storage.name;
+    storage.entry.h_aliases = storage.aliases;
+    storage.entry.h_addrtype = AF_INET;
+    storage.entry.h_length = 4;
+    storage.entry.h_addr_list = storage.addresses;
+    return &storage.entry;
+}
+
+bool ResolutionBlocked()
+{
+    if (!platform::faults::Active("net.Resolve"))
+        return false;
+    platform::net::SetLastError(WSAHOST_NOT_FOUND);
+    return true;
+}
+
+} // namespace
+
+hostent* gethostbyname(const char* name)
+{
+    if (!name || ResolutionBlocked())
+        return nullptr;
+    std::uint32_t address;
+    if (platform::net::sys::ParseDotted(name, &address) || platform::net::sys::LookupName(name, &address))
+        return FillEntry(name, address);
+    platform::net::SetLastError(WSAHOST_NOT_FOUND);
+    return nullptr;
+}
+
+// No reverse look-up: the entry carries the address it was asked about,
+// named by its dotted form. The "no address" value has no host.
+hostent* gethostbyaddr(const char* address, int length, int type)
+{
+    if (!address || length != 4 || type != AF_INET || ResolutionBlocked())
+        return nullptr;
+    std::uint32_t value;
+    std::memcpy(&value, address, 4);
+    if (value == INADDR_NONE) {
+        platform::net::SetLastError(WSANO_DATA);
+        return nullptr;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(address);
+    char dotted[16];
+    std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return FillEntry(dotted, value);
+}

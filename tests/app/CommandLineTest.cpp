@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+CommandLine Parse(std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "quorin");
+    return ParseCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+} // namespace
+
+TEST(CommandLine, NoOptionIsTheInstallationAsSpecified)
+{
+    const CommandLine line = Parse({});
+    EXPECT_EQ(line.action, CommandLine::Action::Run);
+    EXPECT_FALSE(line.options.windowed);
+    EXPECT_FALSE(line.options.headless);
+    EXPECT_EQ(line.options.frames, -1);
+    EXPECT_EQ(line.options.escapeAt, -1);
+    EXPECT_DOUBLE_EQ(line.options.voiceStart, 3.0);
+    EXPECT_GE(line.options.threads, 1);
+    EXPECT_LE(line.options.threads, 8);
+}
+
+TEST(CommandLine, OptionsAndTheirArguments)
+{
+    const CommandLine line = Parse({"--headless", "--realtime", "--windowed", "--frames", "120", "--escape-at", "60",
+                                    "--voice", "v.wav", "--voice-start", "1.5", "--voice-repeat", "20", "--dump", "d",
+                                    "--audio-out", "a.wav", "--threads", "3", "--sheet", "s.png", "--trace-frame", "7",
+                                    "t.txt"});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_TRUE(line.options.headless);
+    EXPECT_TRUE(line.options.realtime);
+    EXPECT_TRUE(line.options.windowed);
+    EXPECT_EQ(line.options.frames, 120);
+    EXPECT_EQ(line.options.escapeAt, 60);
+    EXPECT_EQ(line.options.voiceFile, "v.wav");
+    EXPECT_DOUBLE_EQ(line.options.voiceStart, 1.5);
+    EXPECT_DOUBLE_EQ(line.options.voiceRepeat, 20.0);
+    EXPECT_EQ(line.options.dumpDir, "d");
+    EXPECT_EQ(line.options.audioOut, "a.wav");
+    EXPECT_EQ(line.options.threads, 3);
+    EXPECT_EQ(line.options.sheetFile, "s.png");
+    EXPECT_EQ(line.options.traceFrame, 7);
+    EXPECT_EQ(line.options.traceFile, "t.txt");
+}
+
+TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
+{
+    const struct {
+        std::vector<const char*> arguments;
+        const char* mentions;
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "ten"}, "ten"},
+        {{"--frames", "-1"}, "-1"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--voice-start", "-2"}, "--voice-start"},
+        {{"--trace-frame", "3"}, "--trace-frame"},
+        {{"--realtime"}, "--headless"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = Parse(c.arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Error) << c.mentions;
+        EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+    }
+}
+
+TEST(CommandLine, HelpAndVersion)
+{
+    EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::ShowHelp);
+    EXPECT_EQ(Parse({"--frames", "3", "--version"}).action, CommandLine::Action::ShowVersion);
+    for (const char* option : {"--windowed", "--headless", "--realtime", "--voice", "--voice-start", "--voice-repeat",
+                               "--frames", "--escape-at", "--dump", "--audio-out", "--threads", "--sheet",
+                               "--trace-frame"})
+        EXPECT_NE(UsageText().find(option), std::string::npos) << option << " is missing from the usage";
+}

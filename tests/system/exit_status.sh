@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Exit statuses: 0 for a run that ended, 1 with one line naming what failed
+# at start-up, 2 with the usage for a bad command line.
+set -u
+BUILD=$(cd "$1" && pwd)
+QUORIN=$BUILD/quorin
+WORK=$(mktemp -d)
+cp -r "$2/data" "$WORK/"
+cd "$WORK"
+failures=0
+expect_status() {
+    local expected=$1; shift
+    "$@" >out.txt 2>err.txt
+    local status=$?
+    if [ "$status" -ne "$expected" ]; then
+        echo "FAIL: '$*' ended with $status, expected $expected"; cat err.txt
+        failures=$((failures + 1))
+    fi
+}
+
+expect_status 0 "$QUORIN" --help
+grep -q -- "--headless" out.txt || { echo "FAIL: --help does not list --headless"; failures=$((failures + 1)); }
+expect_status 0 "$QUORIN" --version
+expect_status 2 "$QUORIN" --no-such-option
+grep -q "usage:" err.txt || { echo "FAIL: a bad option does not print the usage"; failures=$((failures + 1)); }
+expect_status 0 "$QUORIN" --headless --frames 5
+expect_status 1 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$QUORIN" --windowed
+tail -n1 err.txt | grep -q "^quorin: start-up failed: .*display" ||
+    { echo "FAIL: the last line does not name the display"; cat err.txt; failures=$((failures + 1)); }
+exit $failures

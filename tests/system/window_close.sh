@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The real window under Xvfb with a window manager: a polite close request
+# ends the program with status 0.
+set -u
+BUILD=$(cd "$1" && pwd)
+SOURCE=$2
+. "$SOURCE/tests/system/lib/xsession.sh"
+trap stop_x_session EXIT
+
+start_x_session || exit 1
+WORK=$(mktemp -d)
+cp -r "$SOURCE/data" "$WORK/" 2>/dev/null || true
+cd "$WORK"
+
+SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed 2>stderr.txt &
+PID=$!
+if ! wait_for_window Quorin 60 >/dev/null; then
+    echo "no window titled Quorin appeared"; cat stderr.txt; kill "$PID"; exit 1
+fi
+wmctrl -c Quorin
+if ! wait_for_exit "$PID" 60; then
+    echo "quorin did not end after the close request"; kill -9 "$PID"; exit 1
+fi
+if [ "$EXIT_STATUS" -ne 0 ]; then
+    echo "quorin ended with status $EXIT_STATUS"; cat stderr.txt; exit 1
+fi
+echo "closed politely, status 0"

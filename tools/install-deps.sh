@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Quorin needs on Debian 12.
+set -eu
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+PACKAGES=(
+    build-essential cmake pkg-config git
+    libsdl2-dev libpng-dev libjpeg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libfftw3-dev libkissfft-dev
+    xvfb openbox wmctrl xdotool x11-utils
+    pulseaudio pulseaudio-utils
+)
+missing=()
+for package in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
