@@ -10,10 +10,10 @@ namespace platform::render {
 
 namespace {
 
-// A batch stays small enough for its set-up triangles to remain in the
-// caches between set-up and rasterising.
-constexpr int kBatchTriangles = 2048;
-constexpr std::size_t kBatchVertexBytes = 1 << 20;
+// A batch is a few thousand draws: large enough that the threads meet
+// seldom (twice a batch), small enough to stay mostly in the caches.
+constexpr int kBatchTriangles = 32768;
+constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
 
 int VertexCount(Primitive primitive, int primitives) {
