@@ -46,11 +46,15 @@ IDirect3DTexture9* DeviceFixture::MakeTexture(int width, int height, const std::
 }
 
 void DeviceFixture::ClearTo(D3DCOLOR colour) {
+    if (inScene) device->EndScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+    inScene = SUCCEEDED(device->BeginScene());
 }
 
 Image DeviceFixture::Present() {
     Image image;
+    if (inScene) device->EndScene();
+    inScene = false;
     platform::Options().dumpDir = ScratchDirectory() + "/frames";
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     platform::Options().dumpDir.clear();

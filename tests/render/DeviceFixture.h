@@ -19,12 +19,14 @@ protected:
 
     // A texture of one level filled from `texels` (width x height, rows without gaps).
     IDirect3DTexture9* MakeTexture(int width, int height, const std::uint32_t* texels);
+    // Clears and begins the scene.
     void ClearTo(D3DCOLOR colour);
-    // Presents the frame and reads it back as the frame dump wrote it.
+    // Ends the scene, presents the frame and reads it back as the frame dump wrote it.
     Image Present();
 
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
+    bool inScene = false;
 };
 
 } // namespace rendertest
