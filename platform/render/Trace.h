@@ -10,10 +10,11 @@
 //   K.I FIELDS
 //   # end of frame N: C calls
 //
-// K counts the frame's calls from 0. CALL is the method with its arguments,
-// enumerations and flags by the platform's names, structures member by member
-// ("SetRenderState(D3DRS_CULLMODE, D3DCULL_CW)", "SetTransform(D3DTS_WORLD,
-// {1, 0, ...})"), and " -> CODE" appended when the call failed. After each
+// K counts the frame's calls from 0. CALL is the method with its arguments:
+// states, transforms and primitive types by the platform's names, other
+// values as numbers, objects as "object" or "null", structures member by
+// member ("SetRenderState(D3DRS_CULLMODE, 2)", "SetTransform(D3DTS_WORLD,
+// [1 0 0 0 ...])"), and " -> CODE" appended when the call failed. After each
 // accepted DrawPrimitiveUP come its vertices, one line each, I counting from
 // 0, with the fields of the vertex format set by the last SetFVF, in memory
 // order, each a keyword and its values:
