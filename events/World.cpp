@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/App.h"
+#include "audio/SoundSegment.h"
+#include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
 #include "visuals/CreditSprite.h"
@@ -51,6 +53,10 @@ bool World::Init(App* owner, int width, int height)
         return Fail("light particles: data\\light1.bmp or data\\light2.bmp");
     if (!Make(ground) || !ground->Init(device))
         return Fail("ground");
+    if (!Make(voiceMemory))
+        return Fail("voice memory");
+    if (!Make(soundSegment))
+        return Fail("sound segment");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
         return Fail("title: data\\title.png");
@@ -80,10 +86,17 @@ void World::Teardown()
 {
     lightParticles.reset();
     ground.reset();
+    voiceMemory.reset();
+    soundSegment.reset();
     titleSprite.reset();
     logo.reset();
     fadeQuad.reset();
     creditSprite.reset();
+}
+
+bool World::PlayVoiceMemory()
+{
+    return ::PlayVoiceMemory(*voiceMemory, soundSegment, app->musicPlayer);
 }
 
 World& TheWorld()
