@@ -4,6 +4,8 @@
 #include <new>
 
 #include "app/Configuration.h"
+#include "events/EventManager.h"
+#include "events/World.h"
 #include "network/PeerLink.h"
 #include "platform/files.h"
 #include "platform/multimedia.h"
@@ -25,7 +27,7 @@ void ResetFrameClock()
     frameStart = 0;
 }
 
-App::App() : width(0), height(0), running(1), framePeriod(0) {}
+App::App() : width(0), height(0), running(1), framePeriod(0), world(nullptr) {}
 
 App::~App()
 {
@@ -48,7 +50,14 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("creating the window");
     width = 640;
     height = 480;
+    if (!renderDevice.Init(hwnd, 640, 480, false))
+        return Fail("creating the render device");
     framePeriod = 50;
+    world = &TheWorld();
+    if (!world->Init(this, width, height))
+        return Fail("building the world");
+    if (!TheEventManager().Init(this))
+        return Fail("starting the events");
     return StartNetwork();
 }
 
@@ -86,6 +95,7 @@ void App::Tick()
     if (static_cast<DWORD>(now - frameStart) <= framePeriod)
         return;
     platform::FrameBegin();
+    TheEventManager().RunFrame();
     platform::FrameEnd();
     frameStart = lastTime;
 }
@@ -115,4 +125,6 @@ void App::Shutdown()
 {
     running = 0;
     peerLink.reset();
+    if (world)
+        world->Teardown();
 }

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "app/Window.h"
+#include "graphics/RenderDevice.h"
+
+class World;
 
 class PeerLink;
 
@@ -28,7 +31,9 @@ public:
     INT height;
     BYTE running;
     DWORD framePeriod;
+    RenderDevice renderDevice;
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
+    World* world;
 
 private:
     bool Fail(const char* step);

@@ -42,4 +42,14 @@ void HeadlessRuntime::WriteFile(const std::string& relativePath, const std::stri
     std::ofstream(path, std::ios::binary) << content;
 }
 
+void HeadlessRuntime::CopyDefaultAssets(const std::string& without)
+{
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(scratch) / "data";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(fs::path(QUORIN_SOURCE_DIR) / "data"))
+        if (entry.path().filename() != without)
+            fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::overwrite_existing);
+}
+
 } // namespace testsupport

@@ -1,0 +1,93 @@
+#include "events/World.h"
+
+#include <new>
+#include <string>
+
+#include "app/App.h"
+#include "events/FadeQuad.h"
+#include "platform/runtime.h"
+#include "visuals/CreditSprite.h"
+#include "visuals/Ground.h"
+#include "visuals/LightParticles.h"
+#include "visuals/Logo.h"
+#include "visuals/TitleSprite.h"
+
+namespace {
+
+// Each part is stored as soon as it exists, so a failing Init leaves it for
+// the next Teardown.
+template <typename Part>
+bool Make(std::unique_ptr<Part>& field)
+{
+    field.reset(new (std::nothrow) Part());
+    return field != nullptr;
+}
+
+} // namespace
+
+World::World() : app(nullptr), samples{} {}
+
+World::~World()
+{
+    Teardown();
+}
+
+// The failing part names itself (and its file) in the note the program
+// prints; what the lower layer noted is kept as the reason.
+bool World::Fail(const char* what)
+{
+    const std::string reason = platform::LastFailure();
+    platform::NoteFailure(reason.empty() ? std::string(what) : std::string(what) + " (" + reason + ")");
+    return false;
+}
+
+bool World::Init(App* owner, int width, int height)
+{
+    app = owner;
+    IDirect3DDevice9* device = app->renderDevice.device;
+    RenderDevice* renderDevice = &app->renderDevice;
+    platform::ClearFailure();
+    if (!Make(lightParticles) || !lightParticles->Init(device))
+        return Fail("light particles: data\\light1.bmp or data\\light2.bmp");
+    if (!Make(ground) || !ground->Init(device))
+        return Fail("ground");
+    platform::ClearFailure();
+    if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
+        return Fail("title: data\\title.png");
+    platform::ClearFailure();
+    if (!Make(logo) || !logo->Init(device))
+        return Fail("logo: data\\logo.x");
+    platform::ClearFailure();
+    if (!Make(creditSprite) || !creditSprite->Init(renderDevice, width, height))
+        return Fail("credit: data\\CopyRight.png");
+    return BuildFadeQuad(width, height);
+}
+
+// The quad is made while a device context of the back buffer is held; the
+// context is given back whatever the quad's outcome.
+bool World::BuildFadeQuad(int width, int height)
+{
+    IDirect3DSurface9* backBuffer = app->renderDevice.backBuffer;
+    HDC dc = nullptr;
+    if (!backBuffer || FAILED(backBuffer->GetDC(&dc)))
+        return Fail("fade quad: no device context of the back buffer");
+    const bool made = Make(fadeQuad) && fadeQuad->Init(dc, app->renderDevice.device, width, height);
+    backBuffer->ReleaseDC(dc);
+    return made ? true : Fail("fade quad");
+}
+
+void World::Teardown()
+{
+    lightParticles.reset();
+    ground.reset();
+    titleSprite.reset();
+    logo.reset();
+    fadeQuad.reset();
+    creditSprite.reset();
+}
+
+World& TheWorld()
+{
+    static World world;
+    return world;
+}

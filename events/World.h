@@ -1,0 +1,41 @@
+// The one container of the scene: it builds every scene part in a fixed
+// order, holds the latest captured microphone block, and tears the parts
+// down in a fixed order, as often as asked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class App;
+class LightParticles;
+class TitleSprite;
+class FadeQuad;
+class Logo;
+class CreditSprite;
+class Ground;
+
+class World {
+public:
+    World();
+    ~World();
+
+    bool Init(App* app, int width, int height);
+    void Teardown();
+
+    App* app;
+    std::unique_ptr<LightParticles> lightParticles;
+    std::unique_ptr<TitleSprite> titleSprite;
+    std::unique_ptr<FadeQuad> fadeQuad;
+    std::unique_ptr<Logo> logo;
+    std::unique_ptr<CreditSprite> creditSprite;
+    std::unique_ptr<Ground> ground;
+    // The latest captured block is copied to the start (16000 bytes of it).
+    int16_t samples[16000];
+
+private:
+    bool Fail(const char* what);
+    bool BuildFadeQuad(int width, int height);
+};
+
+// The program-lifetime World, made on first use and destroyed at exit.
+World& TheWorld();
