@@ -10,6 +10,7 @@
 
 class World;
 
+class FloatingImageField;
 class PeerLink;
 
 class App : public Window {
@@ -34,9 +35,11 @@ public:
     RenderDevice renderDevice;
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
+    FloatingImageField* floatingImages;
 
 private:
     bool Fail(const char* step);
+    bool StartFloatingImages();
     bool StartNetwork();
 
     std::string startupFailure;
