@@ -1,10 +1,12 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <new>
 
 #include "app/Configuration.h"
 #include "events/EventManager.h"
 #include "events/World.h"
+#include "network/PeerLink.h"
 #include "platform/files.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -67,13 +69,17 @@ bool App::StartNetwork()
     std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
     if (!file)
         return true;
+    bool started = true;
     try {
         PeerConfiguration configuration = DefaultPeerConfiguration();
         ReadPeerConfiguration(file, configuration);
+        peerLink.reset(new (std::nothrow) PeerLink);
+        started = peerLink && peerLink->Start(hwnd, kRoleClient, configuration.address, configuration.port);
     } catch (...) {
+        started = true;
     }
     std::fclose(file);
-    return true;
+    return started ? true : Fail("starting the network link");
 }
 
 void App::Tick()
@@ -96,6 +102,8 @@ void App::Tick()
 
 LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (peerLink)
+        peerLink->OnMessage(window, message, wParam, lParam);
     switch (message) {
     case WM_ACTIVATEAPP:
     case WM_ACTIVATE:
@@ -116,6 +124,7 @@ void App::OnLoopEnd() {}
 void App::Shutdown()
 {
     running = 0;
+    peerLink.reset();
     if (world)
         world->Teardown();
 }

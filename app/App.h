@@ -2,12 +2,15 @@
 // timer and the dispatch of the messages the other parts depend on.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/Window.h"
 #include "graphics/RenderDevice.h"
 
 class World;
+
+class PeerLink;
 
 class App : public Window {
 public:
@@ -29,6 +32,7 @@ public:
     BYTE running;
     DWORD framePeriod;
     RenderDevice renderDevice;
+    std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
 
 private:

@@ -6,6 +6,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/sound/FileMicrophone.h"
+
 namespace {
 
 constexpr int kMaxThreads = 8;
@@ -131,6 +133,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     }
     if (line.options.realtime && !line.options.headless)
         return Failed(line, "--realtime goes with --headless");
+    std::string voiceProblem;
+    if (!line.options.voiceFile.empty() && !platform::sound::CheckVoiceFile(line.options.voiceFile, &voiceProblem))
+        return Failed(line, voiceProblem);
     return line;
 }
 

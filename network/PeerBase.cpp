@@ -140,15 +140,13 @@ void PeerBase::OnClose(HWND, SOCKET socket, LPARAM)
         closesocket(socket);
 }
 
-// Each read stands alone: a welcome split over two reads is not one.
+// Each read stands alone: a welcome split over two reads is not one, and a
+// read too short to hold an id never takes one from an earlier read. The
+// server only drains what installations send.
 void PeerBase::OnTcpRead(HWND, SOCKET socket, LPARAM)
 {
     const int received = recv(socket, reinterpret_cast<char*>(tcpBuffer), 8, 0);
-    if (received < 0 || tcp.role != kRoleClient)
-        return;
-    if (received < 2 || !HasMarker(tcpBuffer, kWelcomeMarker))
-        return;
-    if (received < kPeerMessageLength)
+    if (tcp.role != kRoleClient || received < kPeerMessageLength || !HasMarker(tcpBuffer, kWelcomeMarker))
         return;
     myId = ReadId(tcpBuffer);
     BYTE registration[kPeerMessageLength];

@@ -2,7 +2,6 @@
 
 #include "platform/d3d/FaultPoints.h"
 #include "platform/d3d/SoftwareDevice.h"
-#include "platform/faults.h"
 
 namespace platform::d3d {
 
@@ -73,9 +72,8 @@ HRESULT DeviceSurface::GetDC(HDC* dc)
     if (!dc)
         return D3DERR_INVALIDCALL;
     *dc = nullptr;
-    long code = D3DERR_INVALIDCALL;
-    if (platform::faults::Active(faults::kSurfaceGetDC, &code))
-        return static_cast<HRESULT>(code);
+    if (HRESULT injected = faults::InjectedFailure(faults::kSurfaceGetDC); FAILED(injected))
+        return injected;
     // One context at a time, and only of a colour surface.
     if (openDC || desc.Format != D3DFMT_X8R8G8B8)
         return D3DERR_INVALIDCALL;

@@ -4,7 +4,6 @@
 
 #include "platform/d3d/FaultPoints.h"
 #include "platform/d3d/SoftwareDevice.h"
-#include "platform/faults.h"
 
 namespace platform::d3d {
 namespace {
@@ -144,9 +143,8 @@ HRESULT DeviceTexture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RE
     *lockedRect = {};
     if (level >= GetLevelCount() || locked[level])
         return D3DERR_INVALIDCALL;
-    long code = D3DERR_INVALIDCALL;
-    if (platform::faults::Active(faults::kLockRect, &code))
-        return static_cast<HRESULT>(code);
+    if (HRESULT injected = faults::InjectedFailure(faults::kLockRect); FAILED(injected))
+        return injected;
     const render::TextureLevel& entry = view.levels[level];
     std::uint32_t* first = texels[level].data();
     if (rect) {

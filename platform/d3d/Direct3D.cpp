@@ -23,11 +23,10 @@ bool IsOneVertexProcessingMode(DWORD behaviourFlags)
 // The code a test armed for this combination, or S_OK.
 HRESULT RefusedCombination(D3DDEVTYPE type, DWORD behaviourFlags)
 {
-    long code = D3DERR_NOTAVAILABLE;
     for (const std::string& point :
          {faults::kCreateDevice, faults::CreateDeviceFault(type), faults::CreateDeviceFault(type, behaviourFlags)})
-        if (platform::faults::Active(point, &code))
-            return static_cast<HRESULT>(code);
+        if (HRESULT refused = faults::InjectedFailure(point, D3DERR_NOTAVAILABLE); FAILED(refused))
+            return refused;
     return S_OK;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/d3d/FaultPoints.h"
 
+#include "platform/faults.h"
+
 namespace platform::d3d::faults {
 namespace {
 
@@ -28,6 +30,15 @@ const char* BehaviourName(DWORD behaviourFlags)
 }
 
 } // namespace
+
+HRESULT InjectedFailure(const std::string& point, HRESULT fallback)
+{
+    long code = 0;
+    if (!platform::faults::Active(point, &code))
+        return S_OK;
+    const auto result = static_cast<HRESULT>(code);
+    return FAILED(result) ? result : fallback;
+}
 
 std::string CreateDeviceFault(D3DDEVTYPE type)
 {

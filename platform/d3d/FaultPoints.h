@@ -34,6 +34,10 @@ inline const std::string kGetDepthStencilSurface = "d3d9.GetDepthStencilSurface"
 inline const std::string kSurfaceGetDC = "d3d9.Surface.GetDC";
 inline const std::string kLockRect = "d3d9.Texture.LockRect";
 
+// S_OK when `point` is not armed; otherwise the armed code, or `fallback`
+// when the code armed is not a failure (the switches' default code is 1).
+HRESULT InjectedFailure(const std::string& point, HRESULT fallback = D3DERR_INVALIDCALL);
+
 // The utility library.
 inline const std::string kCreateTexture = "d3dx9.D3DXCreateTexture";
 inline const std::string kCreateTextureFromFile = "d3dx9.D3DXCreateTextureFromFileExA";

@@ -7,6 +7,7 @@
 #include "platform/d3d/DeviceTexture.h"
 #include "platform/d3d/FaultPoints.h"
 #include "platform/faults.h"
+#include "platform/render/FrameOutput.h"
 #include "platform/runtime.h"
 #include "platform/user.h"
 
@@ -37,13 +38,6 @@ UINT VertexSize(DWORD fvf)
 bool IsUnitRange(float value)
 {
     return value >= 0.0f && value <= 1.0f;
-}
-
-// The code an armed switch answers, or S_OK when it is not armed.
-HRESULT Injected(const std::string& point)
-{
-    long code = D3DERR_INVALIDCALL;
-    return platform::faults::Active(point, &code) ? static_cast<HRESULT>(code) : S_OK;
 }
 
 } // namespace
@@ -165,14 +159,14 @@ void SoftwareDevice::UnbindTextures()
 
 HRESULT SoftwareDevice::TestCooperativeLevel()
 {
-    return Injected(faults::kTestCooperativeLevel);
+    return faults::InjectedFailure(faults::kTestCooperativeLevel);
 }
 
 HRESULT SoftwareDevice::Reset(D3DPRESENT_PARAMETERS* params)
 {
     if (!params)
         return D3DERR_INVALIDCALL;
-    if (HRESULT injected = Injected(faults::kReset); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kReset); FAILED(injected))
         return injected;
     // Everything in the default pool must be let go before a reset.
     if (backBuffer->Referenced() || depthStencil->Referenced() || defaultPoolTextures > 0)
@@ -196,13 +190,13 @@ HRESULT SoftwareDevice::Present(const RECT* sourceRect, const RECT* destRect, HW
     // The whole back buffer to the whole window is all the system asks for.
     if (sourceRect || destRect || dirtyRegion)
         return D3DERR_INVALIDCALL;
-    if (HRESULT injected = Injected(faults::kPresent); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kPresent); FAILED(injected))
         return injected;
     int pitch = 0;
     const std::uint32_t* pixels = renderer->BackBuffer(&pitch);
     int interval = presentParams.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-    CurrentBackend().Present(PresentWindow(destWindow), pixels, static_cast<int>(presentParams.BackBufferWidth),
-                             static_cast<int>(presentParams.BackBufferHeight), pitch, interval);
+    render::PresentFrame(PresentWindow(destWindow), pixels, static_cast<int>(presentParams.BackBufferWidth),
+                         static_cast<int>(presentParams.BackBufferHeight), pitch, interval);
     return D3D_OK;
 }
 
@@ -213,7 +207,7 @@ HRESULT SoftwareDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_
     *surface = nullptr;
     if (swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO)
         return D3DERR_INVALIDCALL;
-    if (HRESULT injected = Injected(faults::kGetBackBuffer); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kGetBackBuffer); FAILED(injected))
         return injected;
     *surface = backBuffer->Share();
     return D3D_OK;
@@ -224,7 +218,7 @@ HRESULT SoftwareDevice::GetDepthStencilSurface(IDirect3DSurface9** surface)
     if (!surface)
         return D3DERR_INVALIDCALL;
     *surface = nullptr;
-    if (HRESULT injected = Injected(faults::kGetDepthStencilSurface); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kGetDepthStencilSurface); FAILED(injected))
         return injected;
     *surface = depthStencil->Share();
     return D3D_OK;
@@ -234,7 +228,7 @@ HRESULT SoftwareDevice::BeginScene()
 {
     if (inScene)
         return D3DERR_INVALIDCALL;
-    if (HRESULT injected = Injected(faults::kBeginScene); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kBeginScene); FAILED(injected))
         return injected;
     inScene = true;
     return D3D_OK;

@@ -7,7 +7,6 @@
 #include "platform/d3d/FaultPoints.h"
 #include "platform/d3dx/Resample.h"
 #include "platform/d3dx9.h"
-#include "platform/faults.h"
 #include "platform/image/Image.h"
 
 namespace {
@@ -16,12 +15,6 @@ namespace faults = platform::d3d::faults;
 
 // Without a size the utility library makes 256 x 256.
 constexpr UINT kDefaultSide = 256;
-
-HRESULT Injected(const std::string& point)
-{
-    long code = D3DERR_INVALIDCALL;
-    return platform::faults::Active(point, &code) ? static_cast<HRESULT>(code) : S_OK;
-}
 
 bool IsDefault(UINT value)
 {
@@ -108,7 +101,7 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     if (!device || !texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (HRESULT injected = Injected(faults::kCreateTexture); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kCreateTexture); FAILED(injected))
         return injected;
     return device->CreateTexture(IsDefault(width) ? kDefaultSide : width, IsDefault(height) ? kDefaultSide : height,
                                  mipLevels == D3DX_DEFAULT ? 0 : mipLevels, usage,
@@ -123,7 +116,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* fileN
     if (!device || !fileName || !texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    if (HRESULT injected = Injected(faults::kCreateTextureFromFile); FAILED(injected))
+    if (HRESULT injected = faults::InjectedFailure(faults::kCreateTextureFromFile); FAILED(injected))
         return injected;
     platform::image::Image image;
     platform::image::FileFormat fileFormat = platform::image::FileFormat::Unknown;

@@ -8,6 +8,18 @@
 #include "platform/image/Image.h"
 
 namespace platform::image {
+namespace {
+
+// Deflate expands at most 1032 times; an image whose rows (at the smallest
+// depth, one bit a pixel) need more than that could not come from this many
+// bytes, so its header lies and nothing is allocated for it.
+bool FitsTheFile(png_uint_32 width, png_uint_32 height, std::size_t fileSize)
+{
+    const std::uint64_t leastRowBytes = 1 + (static_cast<std::uint64_t>(width) + 7) / 8;
+    return leastRowBytes * height <= static_cast<std::uint64_t>(fileSize) * 1032;
+}
+
+} // namespace
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out)
 {
@@ -19,7 +31,8 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out)
     if (!png_image_begin_read_from_memory(&png, data, size))
         return false;
     // The header's size is checked before anything is allocated for the pixels.
-    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide) {
+    if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
+        !FitsTheFile(png.width, png.height, size)) {
         png_image_free(&png);
         return false;
     }

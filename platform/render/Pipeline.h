@@ -10,6 +10,10 @@
 
 namespace platform::render {
 
+// For the few small functions every pixel calls: inlining them is most of
+// the speed of the pixel loop.
+#define QUORIN_HOT inline __attribute__((always_inline))
+
 enum class Compare : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
 enum class CullMode : std::uint8_t { None, Clockwise, CounterClockwise };
 enum class BlendFactor : std::uint8_t { Zero, One, SrcAlpha, InvSrcAlpha };

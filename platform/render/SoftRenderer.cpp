@@ -194,11 +194,8 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     batchTriangles_ += primitiveCount;
 }
 
-void SoftRenderer::EmitTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                                const Command& command, SetupGroup& group) {
-    ScreenVertex polygon[kMaxClippedVertices];
-    int count = ClipTriangle(a, b, c, command.layout.pretransformed, viewport_, polygon);
-    if (count == 0) return;
+void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group) {
+    const ClipVertex* v = group.vertices.data();
     const RasterState& state = states_[command.state];
     SetupInput input;
     input.state = &state;
@@ -206,32 +203,53 @@ void SoftRenderer::EmitTriangle(const ClipVertex& a, const ClipVertex& b, const 
     input.viewport = &viewport_;
     input.targetWidth = width_;
     input.targetHeight = height_;
+    input.cull = state.cull;
+    input.flat = SameColor(v[i0], v[i1]) && SameColor(v[i1], v[i2]);
+    input.flatArgb = PackColor(v[i0]);
+    auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+        Triangle& t = group.triangles.emplace_back();
+        if (!SetupTriangle(a, b, c, input, t)) {
+            group.triangles.pop_back();
+            return;
+        }
+        group.rows.push_back(static_cast<std::uint16_t>(t.minY) | static_cast<std::uint32_t>(t.maxY) << 16);
+    };
+
+    const std::uint8_t* needsClipping = group.needsClipping.data();
+    if (!(needsClipping[i0] | needsClipping[i1] | needsClipping[i2])) {
+        input.winding = 0;
+        const ScreenVertex* p = group.projected.data();
+        emit(p[i0], p[i1], p[i2]);
+        return;
+    }
+    ScreenVertex polygon[kMaxClippedVertices];
+    int count = ClipTriangle(v[i0], v[i1], v[i2], command.layout.pretransformed, viewport_, polygon);
+    if (count == 0) return;
     input.winding = Winding(polygon, count);
     if (Culled(state.cull, input.winding)) return;
-    input.flat = SameColor(a, b) && SameColor(b, c);
-    input.flatArgb = PackColor(a);
-    for (int i = 1; i + 1 < count; ++i) {
-        Triangle t;
-        if (!SetupTriangle(polygon[0], polygon[i], polygon[i + 1], input, t)) continue;
-        group.triangles.push_back(t);
-        group.rows.push_back(static_cast<std::uint16_t>(t.minY) | static_cast<std::uint32_t>(t.maxY) << 16);
-    }
+    for (int i = 1; i + 1 < count; ++i) emit(polygon[0], polygon[i], polygon[i + 1]);
 }
 
 void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
-    if (group.vertices.size() < static_cast<std::size_t>(command.vertexCount)) group.vertices.resize(command.vertexCount);
-    ClipVertex* v = group.vertices.data();
+    std::size_t n = static_cast<std::size_t>(command.vertexCount);
+    if (group.vertices.size() < n) {
+        group.vertices.resize(n);
+        group.projected.resize(n);
+        group.needsClipping.resize(n);
+    }
     ProcessVertices(vertexData_.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &matrices_[command.matrix], v);
+                    &matrices_[command.matrix], group.vertices.data());
+    ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
+                    group.projected.data(), group.needsClipping.data());
     for (int i = 0; i < command.primitiveCount; ++i) {
         switch (command.primitive) {
-        case Primitive::TriangleList: EmitTriangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], command, group); break;
+        case Primitive::TriangleList: EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, group); break;
         case Primitive::TriangleStrip:
             // Every other triangle of a strip is turned round to keep one winding.
-            if (i % 2 == 0) EmitTriangle(v[i], v[i + 1], v[i + 2], command, group);
-            else EmitTriangle(v[i + 1], v[i], v[i + 2], command, group);
+            if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, group);
+            else EmitTriangle(i + 1, i, i + 2, command, group);
             break;
-        case Primitive::TriangleFan: EmitTriangle(v[0], v[i + 1], v[i + 2], command, group); break;
+        case Primitive::TriangleFan: EmitTriangle(0, i + 1, i + 2, command, group); break;
         }
     }
 }

@@ -58,6 +58,8 @@ private:
         std::size_t firstCommand = 0;
         std::size_t endCommand = 0;
         std::vector<ClipVertex> vertices;
+        std::vector<ScreenVertex> projected;
+        std::vector<std::uint8_t> needsClipping;
         std::vector<Triangle> triangles;
         std::vector<std::uint32_t> rows;  // minY | maxY << 16 of each triangle, for band tests
     };
@@ -68,8 +70,7 @@ private:
     std::uint32_t RecordMatrix(const float* matrix);
     void SetUpGroup(SetupGroup& group);
     void SetUpCommand(const Command& command, SetupGroup& group);
-    void EmitTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const Command& command,
-                      SetupGroup& group);
+    void EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group);
     void RasterBand(int band);
     Target MakeTarget();
     int Bands() const;

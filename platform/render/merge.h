@@ -9,12 +9,12 @@
 
 namespace platform::render {
 
-inline std::uint16_t QuantizeDepth(float z) {
+QUORIN_HOT std::uint16_t QuantizeDepth(float z) {
     z = std::clamp(z, 0.0f, 1.0f);
     return static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
 }
 
-inline bool DepthPasses(Compare compare, std::uint16_t incoming, std::uint16_t stored) {
+QUORIN_HOT bool DepthPasses(Compare compare, std::uint16_t incoming, std::uint16_t stored) {
     switch (compare) {
     case Compare::Never: return false;
     case Compare::Less: return incoming < stored;
@@ -29,18 +29,18 @@ inline bool DepthPasses(Compare compare, std::uint16_t incoming, std::uint16_t s
 }
 
 // x / 255 rounded to nearest, for x up to 2 * 255 * 255.
-inline std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
+QUORIN_HOT std::uint32_t Div255(std::uint32_t x) { return (x + 127) / 255; }
 
-inline std::uint32_t Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+QUORIN_HOT std::uint32_t Channel(std::uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
 // Product of two colours, channel by channel, as 8-bit fractions.
-inline std::uint32_t Modulate(std::uint32_t a, std::uint32_t b) {
+QUORIN_HOT std::uint32_t Modulate(std::uint32_t a, std::uint32_t b) {
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) out |= Div255(Channel(a, shift) * Channel(b, shift)) << shift;
     return out;
 }
 
-inline std::uint32_t BlendWeight(BlendFactor factor, std::uint32_t srcAlpha) {
+QUORIN_HOT std::uint32_t BlendWeight(BlendFactor factor, std::uint32_t srcAlpha) {
     switch (factor) {
     case BlendFactor::Zero: return 0;
     case BlendFactor::One: return 255;
@@ -53,7 +53,7 @@ inline std::uint32_t BlendWeight(BlendFactor factor, std::uint32_t srcAlpha) {
 // The back buffer has no alpha channel of its own: what is stored reads as opaque.
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
-inline std::uint32_t BlendPixel(const RasterState& state, std::uint32_t src, std::uint32_t dst) {
+QUORIN_HOT std::uint32_t BlendPixel(const RasterState& state, std::uint32_t src, std::uint32_t dst) {
     std::uint32_t srcAlpha = src >> 24;
     std::uint32_t ws = BlendWeight(state.srcBlend, srcAlpha);
     std::uint32_t wd = BlendWeight(state.dstBlend, srcAlpha);

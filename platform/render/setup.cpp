@@ -10,8 +10,11 @@ namespace platform::render {
 
 namespace {
 
+// Rounds half away from zero; a plain conversion, where a call to the C
+// library's rounding would cost more than the rest of the snap.
 std::int32_t Snap(float v) {
-    return static_cast<std::int32_t>(std::nearbyint(v * static_cast<float>(kSubpixelScale)));
+    float scaled = v * static_cast<float>(kSubpixelScale);
+    return static_cast<std::int32_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
 }
 
 // Smallest pixel centre at or right of a fixed-point coordinate, and the
@@ -54,7 +57,12 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     std::int32_t Y[3] = {Snap(v0.y), Snap(in1.y), Snap(in2.y)};
     std::int64_t area = static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
                         static_cast<std::int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0 || (area > 0) != (input.winding > 0)) return false;
+    if (area == 0) return false;
+    if (input.winding == 0) {
+        if (Culled(input.cull, area > 0 ? 1 : -1)) return false;
+    } else if ((area > 0) != (input.winding > 0)) {
+        return false;
+    }
 
     // Edges are built on a clockwise (positive) order so that inside is positive.
     const ScreenVertex* v[3] = {&v0, &in1, &in2};

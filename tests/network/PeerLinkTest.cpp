@@ -283,3 +283,26 @@ TEST_F(PeerLinkTest, RandomBytesAndDatagramsNeverBreakTheLink)
     ASSERT_TRUE(PumpUntil([&] { return link->imageReady != 0; }));
     EXPECT_TRUE(ImageEquals(Picture(6)));
 }
+
+TEST_F(PeerLinkTest, AServerThatClosesAtOnceOrNeverAnswersLeavesTheLinkWaitingQuietly)
+{
+    Connect();
+    closesocket(connection);
+    ASSERT_TRUE(PumpUntil([&] { return link->slots[0].socket == 0; }));
+    EXPECT_EQ(link->myId, -1);
+
+    // Connected, and then nothing: the loop goes on, nothing is sent.
+    StandInServer silent;
+    ASSERT_TRUE(silent.Open());
+    PeerLink waiting;
+    window.link = &waiting;
+    ASSERT_TRUE(waiting.Start(window.hwnd, kRoleClient, "127.0.0.1", silent.port));
+    ASSERT_NE(silent.AcceptOne(), INVALID_SOCKET);
+    const std::size_t before = window.received.size();
+    PumpFor(100);
+    EXPECT_LE(window.received.size(), before + 2) << "notifications keep coming from a silent server";
+    EXPECT_EQ(waiting.myId, -1);
+    EXPECT_NE(waiting.slots[0].socket, 0u);
+    EXPECT_TRUE(silent.ReceiveDatagram(0).empty());
+    window.link = link.get();
+}

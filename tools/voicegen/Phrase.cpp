@@ -18,8 +18,8 @@ struct Note {
 // Leaps of an octave and more, alternately down and up, rising overall, with
 // a crescendo: a yodel-like line that crosses every band from 100 Hz to 1 kHz.
 constexpr Note kMelody[] = {
-    {131.0, 0.34}, {392.0, 0.42}, {165.0, 0.38}, {523.0, 0.52}, {196.0, 0.48}, {659.0, 0.64},
-    {247.0, 0.60}, {784.0, 0.78}, {330.0, 0.74}, {988.0, 0.92}, {440.0, 0.88}, {110.0, 1.00},
+    {131.0, 0.50}, {392.0, 0.56}, {165.0, 0.53}, {523.0, 0.62}, {196.0, 0.59}, {659.0, 0.71},
+    {247.0, 0.68}, {784.0, 0.82}, {330.0, 0.79}, {988.0, 0.94}, {440.0, 0.91}, {110.0, 1.00},
 };
 constexpr int kNoteCount = sizeof kMelody / sizeof kMelody[0];
 
@@ -30,7 +30,7 @@ constexpr double kGlideSeconds = 0.03;  // portamento into each note
 constexpr double kDipSeconds = 0.05;    // the consonant-like dip between notes
 constexpr double kDipDepth = 0.35;      // fraction of the level lost at the dip's bottom
 constexpr double kFadeSeconds = 0.04;   // onset of the first note, release of the last
-constexpr double kPeakAmplitude = 24000.0;
+constexpr double kPeakAmplitude = 17000.0;
 
 // Vowel resonances: the harmonics near them are lifted, never above the
 // fundamental, so the fundamental stays the dominant band.

@@ -1,0 +1,87 @@
+// The network's costs on the application's thread: one pass of the pump
+// with the link's sockets selected, taking in one picture, and the image
+// server's scaling of a photo-sized image.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "network/PeerLink.h"
+#include "platform/runtime.h"
+#include "platform/user.h"
+#include "tools/imageserver/ImageDecoder.h"
+
+namespace {
+
+LRESULT DropMessages(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND StartHeadless()
+{
+    platform::ResetRuntime();
+    platform::Options().headless = true;
+    platform::StartRuntime();
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DropMessages;
+    windowClass.lpszClassName = "NetworkBench";
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, "NetworkBench", "NetworkBench", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
+// A pass of the loop that finds nothing: what the link adds to every pass.
+void BM_IdlePumpPassWithLink(benchmark::State& state)
+{
+    const HWND window = StartHeadless();
+    PeerLink link;
+    link.Start(window, kRoleClient, "127.0.0.1", 9);
+    MSG msg;
+    for (auto _ : state) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    platform::ResetRuntime();
+}
+BENCHMARK(BM_IdlePumpPassWithLink);
+
+// One 49152-byte datagram sent on loopback and taken in by the link.
+void BM_ReceivePicture(benchmark::State& state)
+{
+    const HWND window = StartHeadless();
+    PeerLink link;
+    link.Start(window, kRoleClient, "127.0.0.1", 9);
+    sockaddr_in local{};
+    int length = sizeof local;
+    const SOCKET sender = socket(AF_INET, SOCK_DGRAM, 0);
+    const sockaddr_in to = [&] {
+        // The link's socket gets its port from its first send.
+        const BYTE hello[4] = {0xFE, 0xFF, 0, 0};
+        sendto(link.udp.socket, reinterpret_cast<const char*>(hello), 4, 0,
+               reinterpret_cast<const sockaddr*>(&link.slots[0].address), sizeof link.slots[0].address);
+        getsockname(link.udp.socket, reinterpret_cast<sockaddr*>(&local), &length);
+        local.sin_addr.s_addr = inet_addr("127.0.0.1");
+        return local;
+    }();
+    std::vector<char> picture(kPictureBytes, 7);
+    for (auto _ : state) {
+        sendto(sender, picture.data(), kPictureBytes, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        link.OnUdpRead(window, link.udp.socket, FD_READ);
+    }
+    state.SetBytesProcessed(state.iterations() * kPictureBytes);
+    closesocket(sender);
+    platform::ResetRuntime();
+}
+BENCHMARK(BM_ReceivePicture);
+
+void BM_ScalePhotoToPicture(benchmark::State& state)
+{
+    RgbImage photo{1600, 1200, std::vector<std::uint8_t>(1600 * 1200 * 3)};
+    for (std::size_t i = 0; i < photo.pixels.size(); ++i)
+        photo.pixels[i] = static_cast<std::uint8_t>(i * 31);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ToPicture(photo));
+}
+BENCHMARK(BM_ScalePhotoToPicture);
+
+} // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdio>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/imageserver/ImageDecoder.h"
+
+namespace {
+
+// Left half one colour, right half another (or top and bottom when tall).
+RgbImage TwoColours(int width, int height, const std::uint8_t first[3], const std::uint8_t second[3])
+{
+    RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool firstHalf = width >= height ? x < width / 2 : y < height / 2;
+            for (int c = 0; c < 3; ++c)
+                image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] = firstHalf ? first[c] : second[c];
+        }
+    return image;
+}
+
+const std::uint8_t kRed[3] = {250, 10, 20};
+const std::uint8_t kBlue[3] = {5, 30, 240};
+
+void ExpectPixel(const std::vector<std::uint8_t>& picture, int x, int y, const std::uint8_t colour[3], int slack = 0)
+{
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(picture[(y * kPictureSide + x) * 3 + c], colour[c], slack) << "pixel " << x << "," << y;
+}
+
+void WritePng(const std::string& path, const RgbImage& image)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = image.width;
+    png.height = image.height;
+    png.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr));
+}
+
+void WriteJpeg(const std::string& path, const RgbImage& image)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = image.width;
+    info.image_height = image.height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<std::uint8_t*>(image.pixels.data()) + info.next_scanline * image.width * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+void WriteBmp(const std::string& path, const RgbImage& image)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.pixels.data()),
+                                                              image.width, image.height, 24, image.width * 3,
+                                                              SDL_PIXELFORMAT_RGB24);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(SDL_SaveBMP(surface, path.c_str()), 0);
+    SDL_FreeSurface(surface);
+}
+
+class ImageDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("quorin-decoder-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string PathOf(const char* name) const { return (folder / name).string(); }
+
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(ImageDecoderTest, WideImagesAreScaledToTheHeightAndCroppedAroundTheCentre)
+{
+    // 512 x 256: the middle 256 x 256 is kept, red on its left, blue on its right.
+    const std::vector<std::uint8_t> picture = ToPicture(TwoColours(512, 256, kRed, kBlue));
+    ASSERT_EQ(picture.size(), 49152u);
+    ExpectPixel(picture, 0, 0, kRed);
+    ExpectPixel(picture, 63, 127, kRed);
+    ExpectPixel(picture, 64, 0, kBlue);
+    ExpectPixel(picture, 127, 127, kBlue);
+}
+
+TEST_F(ImageDecoderTest, TallImagesAreCroppedTopAndBottomAndSmallOnesScaledUp)
+{
+    const std::vector<std::uint8_t> tall = ToPicture(TwoColours(100, 300, kRed, kBlue));
+    ExpectPixel(tall, 50, 63, kRed);
+    ExpectPixel(tall, 50, 64, kBlue);
+
+    const std::vector<std::uint8_t> tiny = ToPicture(TwoColours(2, 2, kRed, kBlue));
+    ExpectPixel(tiny, 63, 5, kRed);
+    ExpectPixel(tiny, 64, 120, kBlue);
+}
+
+TEST_F(ImageDecoderTest, PngJpegAndBmpFilesDecodeToTheirPixels)
+{
+    const RgbImage source = TwoColours(64, 48, kRed, kBlue);
+    struct Case {
+        const char* name;
+        void (*write)(const std::string&, const RgbImage&);
+        int slack;
+    };
+    const Case cases[] = {{"a.png", WritePng, 0}, {"b.JPG", WriteJpeg, 12}, {"c.bmp", WriteBmp, 0}};
+    for (const Case& c : cases) {
+        c.write(PathOf(c.name), source);
+        RgbImage decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeImageFile(PathOf(c.name), &decoded, &error)) << c.name << ": " << error;
+        EXPECT_EQ(decoded.width, 64) << c.name;
+        EXPECT_EQ(decoded.height, 48) << c.name;
+        const std::vector<std::uint8_t> picture = ToPicture(decoded);
+        ExpectPixel(picture, 10, 64, kRed, c.slack);
+        ExpectPixel(picture, 117, 64, kBlue, c.slack);
+    }
+}
+
+TEST_F(ImageDecoderTest, BrokenAndForeignFilesFailWithAReason)
+{
+    WritePng(PathOf("whole.png"), TwoColours(64, 64, kRed, kBlue));
+    std::filesystem::resize_file(PathOf("whole.png"), 60);
+    std::ofstream(PathOf("text.png")) << "this is not an image at all";
+    std::ofstream(PathOf("short.jpg")) << "\xFF\xD8\xFF\xE0 broken jpeg";
+    std::ofstream(PathOf("tiny.bmp")) << "BM";
+    for (const char* name : {"whole.png", "text.png", "short.jpg", "tiny.bmp", "missing.png"}) {
+        RgbImage decoded;
+        std::string error;
+        EXPECT_FALSE(DecodeImageFile(PathOf(name), &decoded, &error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+}

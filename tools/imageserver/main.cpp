@@ -1,0 +1,110 @@
+// quorin-imageserver: sends pictures to Quorin installations.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/runtime.h"
+#include "tools/imageserver/ImageServer.h"
+
+namespace {
+
+constexpr int kExitStartupFailed = 1;
+constexpr int kExitBadCommandLine = 2;
+
+const char kUsage[] =
+    "usage: quorin-imageserver [--port N] [--interval SECONDS] [--dir FOLDER]\n"
+    "\n"
+    "Serves pictures to Quorin installations: each connects by TCP, registers\n"
+    "by UDP and then gets one 128 x 128 picture every interval.\n"
+    "\n"
+    "  --port N            TCP and UDP port (default 1000, the installations' default;\n"
+    "                      ports below 1024 need root or CAP_NET_BIND_SERVICE)\n"
+    "  --interval SECONDS  time between pictures (default 2)\n"
+    "  --dir FOLDER        send the PNG, JPEG and BMP files of FOLDER, newest first,\n"
+    "                      picking up new files as they arrive; without it the\n"
+    "                      server sends pictures of its own\n"
+    "  --help              show this text\n";
+
+struct Options {
+    int port = 1000;
+    double interval = 2.0;
+    std::string folder;
+};
+
+int BadCommandLine(const std::string& problem)
+{
+    std::fprintf(stderr, "quorin-imageserver: %s\n%s", problem.c_str(), kUsage);
+    return kExitBadCommandLine;
+}
+
+bool ParseNumber(const char* text, double* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (option != "--port" && option != "--interval" && option != "--dir")
+            return BadCommandLine("unknown option " + option);
+        if (i + 1 >= argc)
+            return BadCommandLine(option + " needs a value");
+        const char* value = argv[++i];
+        double number = 0;
+        if (option == "--dir") {
+            options.folder = value;
+        } else if (!ParseNumber(value, &number)) {
+            return BadCommandLine(option + " needs a number, not \"" + value + "\"");
+        } else if (option == "--port") {
+            if (number < 1 || number > 65535 || number != static_cast<int>(number))
+                return BadCommandLine("--port must be a whole number from 1 to 65535");
+            options.port = static_cast<int>(number);
+        } else {
+            if (!(number >= 0.05 && number <= 86400))
+                return BadCommandLine("--interval must be from 0.05 to 86400 seconds");
+            options.interval = number;
+        }
+    }
+    if (!options.folder.empty()) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(options.folder, error)) {
+            std::fprintf(stderr, "quorin-imageserver: folder %s does not exist or is not a folder\n",
+                         options.folder.c_str());
+            return kExitStartupFailed;
+        }
+    }
+
+    platform::Options().headless = true;
+    platform::Options().realtime = true;
+    if (!platform::StartRuntime()) {
+        std::fprintf(stderr, "quorin-imageserver: %s\n", platform::LastFailure().c_str());
+        return kExitStartupFailed;
+    }
+    int status = 0;
+    {
+        ImageServer server(PictureSource(options.folder), static_cast<DWORD>(options.interval * 1000 + 0.5), stdout);
+        std::string error;
+        if (server.Init(options.port, &error)) {
+            server.Run();
+        } else {
+            std::fprintf(stderr, "quorin-imageserver: %s\n", error.c_str());
+            status = kExitStartupFailed;
+        }
+    }
+    platform::StopRuntime();
+    return status;
+}
