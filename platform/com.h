@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base.h"
+#include "platform/d3d/Unknown.h"
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
@@ -37,13 +38,6 @@ inline bool operator==(const GUID& a, const GUID& b)
     return true;
 }
 
-struct IUnknown {
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
