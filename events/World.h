@@ -40,6 +40,7 @@ public:
 
 private:
     bool Fail(const char* what);
+    const char* LightFailure() const;
     bool BuildFadeQuad(int width, int height);
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base.h"
+#include "platform/d3d/Unknown.h"
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
