@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "audio/Spectrum.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
 #include "visuals/CreditSprite.h"
@@ -51,6 +52,8 @@ bool World::Init(App* owner, int width, int height)
         return Fail("light particles: data\\light1.bmp or data\\light2.bmp");
     if (!Make(ground) || !ground->Init(device))
         return Fail("ground");
+    if (!Make(spectrum) || !spectrum->Init(1 << 12))
+        return Fail("voice spectrum");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
         return Fail("title: data\\title.png");
@@ -80,6 +83,7 @@ void World::Teardown()
 {
     lightParticles.reset();
     ground.reset();
+    spectrum.reset();
     titleSprite.reset();
     logo.reset();
     fadeQuad.reset();

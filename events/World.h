@@ -8,6 +8,7 @@
 
 class App;
 class LightParticles;
+class Spectrum;
 class TitleSprite;
 class FadeQuad;
 class Logo;
@@ -24,6 +25,7 @@ public:
 
     App* app;
     std::unique_ptr<LightParticles> lightParticles;
+    std::unique_ptr<Spectrum> spectrum;
     std::unique_ptr<TitleSprite> titleSprite;
     std::unique_ptr<FadeQuad> fadeQuad;
     std::unique_ptr<Logo> logo;
