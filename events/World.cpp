@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "audio/SoundSegment.h"
+#include "audio/Spectrum.h"
 #include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
@@ -57,6 +58,8 @@ bool World::Init(App* owner, int width, int height)
         return Fail("no memory for the ground");
     if (!Make(voiceMemory))
         return Fail("no memory for the voice memory");
+    if (!Make(spectrum) || !spectrum->Init(1 << 12))
+        return Fail("no memory for the voice spectrum");
     if (!Make(soundSegment))
         return Fail("no memory for the sound segment");
     platform::ClearFailure();
@@ -99,6 +102,7 @@ void World::Teardown()
     lightParticles.reset();
     ground.reset();
     voiceMemory.reset();
+    spectrum.reset();
     soundSegment.reset();
     titleSprite.reset();
     logo.reset();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/base.h"
-#include "platform/d3d/Unknown.h"
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
