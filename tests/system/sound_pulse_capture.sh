@@ -51,7 +51,11 @@ done
 start_x_session
 cp -r "$source_dir/data" "$work/"
 status=0
-(cd "$work" && timeout 60 "$build/quorin" --windowed --frames 40 2>"$work/err.txt") || status=$?
+# This step is about the ending. Presenting frames makes Mesa's llvmpipe
+# register JIT code that LeakSanitizer reports at exit (it is not ours and
+# happens with any sound driver), so leak checking is off for this one run.
+(cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    timeout 60 "$build/quorin" --windowed --frames 40 2>"$work/err.txt") || status=$?
 if [ "$status" -ne 0 ]; then
     echo "the program on a silent microphone ended with status $status:"
     cat "$work/err.txt"
