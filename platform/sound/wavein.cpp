@@ -23,8 +23,9 @@ struct WaveInRecord : platform::MessageSource {
     std::unique_ptr<platform::sound::CaptureSource> source;
     std::deque<WAVEHDR*> queue;
     bool started = false;
-    // Where a block goes when no buffer waits for it (it is dropped), and
-    // the block size used then: that of the last buffer queued.
+    // Every block is taken here, then copied into the first waiting buffer,
+    // or dropped when none waits; a block is as long as the last buffer
+    // queued.
     std::vector<std::int16_t> scratch;
     int blockSamples = 8000;
 
