@@ -79,6 +79,7 @@ protected:
 
     void TearDown() override
     {
+        player.Release();
         HeadlessRuntime::TearDown();
     }
 

@@ -15,6 +15,10 @@ namespace {
 
 constexpr int kFramesPerMillisecond = kOutputRate / 1000;
 constexpr int kBlockFrames = 480;
+// Without a sound file, sound that is late by more than this is not mixed
+// at all: the speakers could not play it, and after a long stall (a machine
+// woken from sleep) mixing hours of it would stall the program again.
+constexpr std::uint64_t kMaxLateFrames = kOutputRate;
 constexpr float kTempoMin = 0.01f;
 constexpr float kTempoMax = 100.0f;
 
@@ -57,6 +61,7 @@ bool Performance::OpenOutputs()
             return false;
         }
         outputs.push_back(std::move(file));
+        recording = true;
     }
     return true;
 }
@@ -98,6 +103,8 @@ void Performance::RenderUntil(std::uint32_t now)
     std::uint64_t due = renderedFrames + static_cast<std::uint64_t>(static_cast<std::uint32_t>(now - lastNow)) *
                                              kFramesPerMillisecond;
     lastNow = now;
+    if (!recording && due - renderedFrames > kMaxLateFrames)
+        renderedFrames = due - kMaxLateFrames;
     while (renderedFrames < due) {
         const int frames = static_cast<int>(std::min<std::uint64_t>(kBlockFrames, due - renderedFrames));
         mixer.Render(renderedFrames, frames, block.data());
@@ -173,6 +180,7 @@ HRESULT Performance::CloseDown()
     RemoveMessageSource(this);
     mixer.StopAll();
     outputs.clear();
+    recording = false;
     defaultPath->Release();
     defaultPath = nullptr;
     started = false;

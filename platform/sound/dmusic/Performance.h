@@ -42,6 +42,7 @@ private:
 
     bool started = false;
     std::vector<std::unique_ptr<Output>> outputs;
+    bool recording = false; // a sound file takes every frame
     Mixer mixer;
     AudioPath* defaultPath = nullptr;
     std::uint32_t lastNow = 0;
