@@ -1,5 +1,7 @@
 #include "platform/sound/SdlAudio.h"
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -18,10 +20,34 @@ struct CloseWait {
     bool closed = false;
 };
 
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Where there is no sound server, SDL falls back to ALSA, which reports
+// every configuration step it fails on standard error, burying the one line
+// that says what failed. SDL loads the library itself; loading it first
+// gives one instance whose error handler is ours. It stays loaded.
+void SilenceAlsa()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(&IgnoreAlsaError);
+}
+
 } // namespace
 
 bool AcquireAudio(std::string* error)
 {
+    SilenceAlsa();
     if (users == 0 && SDL_GetCurrentAudioDriver() == nullptr && SDL_AudioInit(nullptr) != 0) {
         if (error)
             *error = SDL_GetError();
@@ -65,9 +91,9 @@ std::string DefaultDeviceName(bool capture)
 {
     const char* driver = SDL_GetCurrentAudioDriver();
     const char* name = SDL_GetNumAudioDevices(capture ? 1 : 0) > 0 ? SDL_GetAudioDeviceName(0, capture ? 1 : 0) : nullptr;
-    std::string text = name ? name : (capture ? "the default sound input" : "the default sound output");
+    std::string text = name ? std::string("\"") + name + "\"" : std::string("the default device");
     if (driver)
-        text += std::string(" (SDL driver ") + driver + ")";
+        text += std::string(" of SDL's ") + driver + " driver";
     return text;
 }
 

@@ -30,7 +30,7 @@ std::unique_ptr<SdlMicrophone> SdlMicrophone::Open(int rate, std::string* error)
     microphone->device = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
     if (microphone->device == 0) {
         if (error)
-            *error = SDL_GetError();
+            *error = "cannot open " + sdl::DefaultDeviceName(true) + " (" + SDL_GetError() + ")";
         sdl::ReleaseAudio();
         return nullptr;
     }

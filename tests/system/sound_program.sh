@@ -2,7 +2,7 @@
 # The sound as the program uses it: the headless microphone and the played
 # sound written to a file on the clock in use; an unreadable voice file as
 # a command-line error; a missing sound output device as a start-up failure
-# naming it.
+# naming it, in one line.
 set -u
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
@@ -48,6 +48,15 @@ if start_x_session; then
     [ "$status" -eq 1 ] || fail "no sound output device ended with $status, not 1"
     tail -n1 err.txt | grep -q "^quorin: start-up failed: starting the music player: no sound output device" ||
         fail "the last line does not name the sound output: $(tail -n1 err.txt)"
+    # Through ALSA without a sound card: one line, and none of ALSA's own.
+    SDL_AUDIODRIVER=alsa "$QUORIN" --windowed --frames 5 >out.txt 2>err.txt
+    status=$?
+    if [ "$status" -eq 1 ]; then
+        ! grep -q "ALSA lib" err.txt || fail "ALSA's messages reach standard error: $(head -n1 err.txt)"
+        [ "$(wc -l <err.txt)" -eq 1 ] || fail "more than the failure line: $(cat err.txt)"
+    elif [ "$status" -ne 0 ]; then
+        fail "a run through ALSA ended with $status"
+    fi
 else
     fail "no X session"
 fi

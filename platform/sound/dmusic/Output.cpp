@@ -109,7 +109,7 @@ std::unique_ptr<SpeakerOutput> SpeakerOutput::Open(std::string* error)
     output->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (output->device == 0) {
         if (error)
-            *error = "cannot open the sound output device " + sdl::DefaultDeviceName(false) + " (" + SDL_GetError() + ")";
+            *error = "no sound output device: cannot open " + sdl::DefaultDeviceName(false) + " (" + SDL_GetError() + ")";
         sdl::ReleaseAudio();
         return nullptr;
     }
