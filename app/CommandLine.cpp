@@ -16,8 +16,7 @@ constexpr int kMaxThreads = 8;
 // their parts are built.
 bool NotYetBuilt(const std::string& name)
 {
-    for (const char* pending : {"--voice", "--voice-start", "--voice-repeat", "--dump", "--audio-out", "--threads",
-                                "--sheet", "--trace-frame"})
+    for (const char* pending : {"--voice", "--voice-start", "--voice-repeat", "--audio-out"})
         if (name == pending)
             return true;
     return false;

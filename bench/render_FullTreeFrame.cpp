@@ -13,23 +13,11 @@
 #include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "platform/d3d9.h"
 #include "platform/d3dx9.h"
 #include "platform/runtime.h"
 
-namespace {
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -446,14 +434,14 @@ void FullTreeFrame(benchmark::State& state) {
     }
     // The first frames size the renderer's buffers; the rest must not allocate.
     for (int i = 0; i < 3; ++i) frame.Draw();
-    long before = allocations.load();
+    long before = bench::HeapAllocations();
     long frames = 0;
     for (auto _ : state) {
         frame.Draw();
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(frames ? static_cast<double>(allocations.load() - before) / frames : 0.0);
+        benchmark::Counter(frames ? static_cast<double>(bench::HeapAllocations() - before) / frames : 0.0);
     state.counters["nodes"] = frame.Nodes();
 }
 

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/App.h"
+#include "audio/SoundSegment.h"
+#include "audio/Spectrum.h"
+#include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
 #include "visuals/CreditSprite.h"
@@ -53,6 +56,12 @@ bool World::Init(App* owner, int width, int height)
         return Fail(LightFailure());
     if (!Make(ground) || !ground->Init(device))
         return Fail("no memory for the ground");
+    if (!Make(voiceMemory))
+        return Fail("no memory for the voice memory");
+    if (!Make(spectrum) || !spectrum->Init(1 << 12))
+        return Fail("no memory for the voice spectrum");
+    if (!Make(soundSegment))
+        return Fail("no memory for the sound segment");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
         return Fail("cannot load the title image data\\title.png");
@@ -92,10 +101,18 @@ void World::Teardown()
 {
     lightParticles.reset();
     ground.reset();
+    voiceMemory.reset();
+    spectrum.reset();
+    soundSegment.reset();
     titleSprite.reset();
     logo.reset();
     fadeQuad.reset();
     creditSprite.reset();
+}
+
+bool World::PlayVoiceMemory()
+{
+    return ::PlayVoiceMemory(*voiceMemory, soundSegment, app->musicPlayer);
 }
 
 World& TheWorld()

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/base.h"
-#include "platform/d3d/Unknown.h"
 
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
@@ -38,6 +37,18 @@ inline bool operator==(const GUID& a, const GUID& b)
     return true;
 }
 
+// Only the counting half is needed: nothing asks an object for another
+// interface.
+struct IUnknown {
+    virtual ULONG AddRef() = 0;
+    // Drops one reference; the object is destroyed when the last one goes.
+    // Answers the references left.
+    virtual ULONG Release() = 0;
+
+protected:
+    // Objects are destroyed only through Release.
+    virtual ~IUnknown() = default;
+};
 
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
