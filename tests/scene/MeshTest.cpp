@@ -128,9 +128,9 @@ TEST_F(MeshTest, ModelsThatCannotBeUsedFailLoadCleanly)
     big.back() = ';';
     big += " 1; 3;0,1,2;; }";
     WriteFile("big.x", big);
-    WriteFile("binary.x", "xof 0303bin 0032 binary bytes");
+    WriteFile("garbled.x", "xof 0303bin 0032 not tokens at all");
     WriteFile("empty.x", "");
-    for (const char* name : {"big.x", "binary.x", "empty.x", "absent.x"}) {
+    for (const char* name : {"big.x", "garbled.x", "empty.x", "absent.x"}) {
         XMesh mesh;
         EXPECT_FALSE(mesh.Load(device, name)) << name;
         EXPECT_EQ(mesh.mesh, nullptr) << name;
