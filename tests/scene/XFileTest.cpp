@@ -275,6 +275,39 @@ TEST(XFile, TemplatesWithArraysAreSkipped)
         << "brackets belong to templates only";
 }
 
+// Whatever a damaged file holds, a model that comes out is whole: every index
+// names a vertex and every face a material.
+TEST(XFile, DamagedFilesGiveAnErrorOrAConsistentModel)
+{
+    const std::string originals[] = {ReadSourceFile("data/logo.x"), BinaryTriangle("0032")};
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    int parsed = 0;
+    for (const std::string& original : originals) {
+        for (int round = 0; round < 400; ++round) {
+            std::string bytes = original;
+            for (int hits = 1 + next() % 4; hits > 0; --hits)
+                bytes[16 + next() % (bytes.size() - 16)] = static_cast<char>(next());
+            Model m;
+            std::string error;
+            if (!Parse(bytes, m, error)) {
+                EXPECT_FALSE(error.empty());
+                continue;
+            }
+            ++parsed;
+            for (uint32_t index : m.indices)
+                ASSERT_LT(index, m.vertices.size());
+            ASSERT_EQ(m.faceMaterials.size() * 3, m.indices.size());
+            for (uint32_t material : m.faceMaterials)
+                ASSERT_LT(material, m.materials.size());
+        }
+    }
+    EXPECT_GT(parsed, 0) << "some damage (inside a number, say) leaves a usable model";
+}
+
 TEST(XFile, EveryTruncationOfTheLogoIsRefused)
 {
     const std::string logo = ReadSourceFile("data/logo.x");
