@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/Window.h"
+#include "audio/MusicPlayer.h"
+#include "audio/WaveCapture.h"
 #include "graphics/RenderDevice.h"
 
 class World;
@@ -32,12 +34,15 @@ public:
     BYTE running;
     DWORD framePeriod;
     RenderDevice renderDevice;
+    MusicPlayer musicPlayer;
+    WaveCapture waveCapture;
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
 
 private:
     bool Fail(const char* step);
     bool StartNetwork();
+    void HandleCaptureBlock(WAVEHDR* header);
 
     std::string startupFailure;
 };

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/App.h"
+#include "audio/SoundSegment.h"
 #include "audio/Spectrum.h"
+#include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
 #include "visuals/CreditSprite.h"
@@ -52,8 +54,12 @@ bool World::Init(App* owner, int width, int height)
         return Fail("light particles: data\\light1.bmp or data\\light2.bmp");
     if (!Make(ground) || !ground->Init(device))
         return Fail("ground");
+    if (!Make(voiceMemory))
+        return Fail("voice memory");
     if (!Make(spectrum) || !spectrum->Init(1 << 12))
         return Fail("voice spectrum");
+    if (!Make(soundSegment))
+        return Fail("sound segment");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
         return Fail("title: data\\title.png");
@@ -83,11 +89,18 @@ void World::Teardown()
 {
     lightParticles.reset();
     ground.reset();
+    voiceMemory.reset();
     spectrum.reset();
+    soundSegment.reset();
     titleSprite.reset();
     logo.reset();
     fadeQuad.reset();
     creditSprite.reset();
+}
+
+bool World::PlayVoiceMemory()
+{
+    return ::PlayVoiceMemory(*voiceMemory, soundSegment, app->musicPlayer);
 }
 
 World& TheWorld()

@@ -14,6 +14,8 @@ class FadeQuad;
 class Logo;
 class CreditSprite;
 class Ground;
+class VoiceMemory;
+class SoundSegment;
 
 class World {
 public:
@@ -22,6 +24,8 @@ public:
 
     bool Init(App* app, int width, int height);
     void Teardown();
+    // Writes the voice memory file and loads it as the new sound segment.
+    bool PlayVoiceMemory();
 
     App* app;
     std::unique_ptr<LightParticles> lightParticles;
@@ -31,6 +35,8 @@ public:
     std::unique_ptr<Logo> logo;
     std::unique_ptr<CreditSprite> creditSprite;
     std::unique_ptr<Ground> ground;
+    std::unique_ptr<VoiceMemory> voiceMemory;
+    std::unique_ptr<SoundSegment> soundSegment;
     // The latest captured block is copied to the start (16000 bytes of it).
     int16_t samples[16000];
 
