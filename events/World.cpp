@@ -9,6 +9,7 @@
 #include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
+#include "tree/Tree.h"
 #include "visuals/CreditSprite.h"
 #include "visuals/Ground.h"
 #include "visuals/LightParticles.h"
@@ -58,6 +59,9 @@ bool World::Init(App* owner, int width, int height)
         return Fail("voice memory");
     if (!Make(spectrum) || !spectrum->Init(1 << 12))
         return Fail("voice spectrum");
+    platform::ClearFailure();
+    if (!Make(tree) || !tree->Init(this, device))
+        return Fail("tree: data\\spheremap.bmp");
     if (!Make(soundSegment))
         return Fail("sound segment");
     platform::ClearFailure();
@@ -91,6 +95,7 @@ void World::Teardown()
     ground.reset();
     voiceMemory.reset();
     spectrum.reset();
+    tree.reset();
     soundSegment.reset();
     titleSprite.reset();
     logo.reset();
