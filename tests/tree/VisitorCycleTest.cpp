@@ -35,8 +35,17 @@ protected:
             const TreeState state = TheTree().state;
             if (state == Showing)
                 growLength = TheTree().root->growLength;
-            if (runs.empty() || runs.back().state != state)
+            if (runs.empty() || runs.back().state != state) {
                 runs.push_back({state, 0});
+                // The state after a still one starts counting at 1; the
+                // first dissolving picture is drawn at 1.05 and counts once more.
+                if (state == Dissolving) {
+                    EXPECT_EQ(TheTree().stateFrames, 2);
+                }
+                if (state == Waiting && runs.size() > 1) {
+                    EXPECT_EQ(TheTree().stateFrames, 1);
+                }
+            }
             runs.back().frames += 1;
             if (state == Waiting && runs.size() > 1)
                 break;
