@@ -41,7 +41,7 @@ bool Tree::Init(World* newWorld, IDirect3DDevice9* device)
 {
     world = newWorld;
     analyser.SetWorld(newWorld);
-    if (platform::faults::Active("tree.Allocate"))
+    if (platform::faults::Active(TreeNode::kAllocateFault))
         return false;
     root.reset(new (std::nothrow) TreeNode());
     if (!root || !root->Create(newWorld))

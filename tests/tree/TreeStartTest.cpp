@@ -39,7 +39,7 @@ TEST_F(TreeStart, AMissingSphereMapStopsTheStartUpNamingIt)
 TEST_F(TreeStart, AHierarchyThatCannotBeAllocatedStopsTheStartUp)
 {
     // A children array deep in the hierarchy.
-    platform::faults::Scoped fault("tree.Allocate", 1, 500);
+    platform::faults::Scoped fault(TreeNode::kAllocateFault, 1, 500);
     EXPECT_FALSE(StartApp());
     EXPECT_NE(app.StartupFailure().find("tree"), std::string::npos) << app.StartupFailure();
     ExpectPartsLeftByAFailedTree(TheWorld());
