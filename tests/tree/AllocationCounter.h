@@ -1,0 +1,23 @@
+// Counts the program's own allocations (operator new in every form) while a
+// counting scope is open, so tests can hold frames to allocating nothing.
+#pragma once
+
+#include <cstddef>
+
+namespace testsupport {
+
+class AllocationCount {
+public:
+    AllocationCount();
+    ~AllocationCount();
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+
+    // Allocations since the scope opened.
+    std::size_t Count() const;
+
+private:
+    std::size_t start;
+};
+
+} // namespace testsupport

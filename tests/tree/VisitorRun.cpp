@@ -1,0 +1,66 @@
+#include "tests/tree/VisitorRun.h"
+
+#include "events/World.h"
+#include "platform/core/clock.h"
+#include "platform/runtime.h"
+#include "tests/audio/AudioFixtures.h"
+#include "tests/tree/AllocationCounter.h"
+
+namespace treetest {
+
+void VisitorRun::SetUp()
+{
+    HeadlessRuntime::SetUp();
+    CopyDefaultAssets();
+}
+
+void VisitorRun::TearDown()
+{
+    app.Shutdown();
+    HeadlessRuntime::TearDown();
+}
+
+bool VisitorRun::StartApp()
+{
+    if (!app.Init(nullptr, SW_SHOW))
+        return false;
+    SendMessageA(app.hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    platform::clock::UseSimulatedClock(now);
+    app.Tick();
+    return true;
+}
+
+std::size_t VisitorRun::RunFrame()
+{
+    now += 51;
+    platform::clock::UseSimulatedClock(now);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+    testsupport::AllocationCount count;
+    app.Tick();
+    return count.Count();
+}
+
+void VisitorRun::UseVoice(const std::string& path)
+{
+    platform::Options().voiceFile = path;
+}
+
+void VisitorRun::UseVoice(const std::vector<std::int16_t>& samples)
+{
+    WriteFile("visitor.wav", audiotest::PcmWav(160000, 1, 16, samples));
+    UseVoice(ScratchDirectory() + "/visitor.wav");
+}
+
+void VisitorRun::UseDemoVoice()
+{
+    UseVoice(QUORIN_SOURCE_DIR "/examples/voice.wav");
+}
+
+Tree& VisitorRun::TheTree()
+{
+    return *TheWorld().tree;
+}
+
+} // namespace treetest
