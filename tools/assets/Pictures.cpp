@@ -125,7 +125,7 @@ Image SphereMapPicture()
     const float key[3] = {-0.48f, 0.62f, 0.62f};
     const float half[3] = {key[0] / 1.9f, key[1] / 1.9f, (key[2] + 1.0f) / 1.9f};
     const Colour bark = {0.78f, 0.80f, 0.70f};
-    const Colour shade = {0.04f, 0.07f, 0.08f};
+    const Colour shade = {0.10f, 0.16f, 0.17f};
     const Colour sky = {0.45f, 0.62f, 0.72f};
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
@@ -144,7 +144,7 @@ Image SphereMapPicture()
             const float spec = std::pow(Clamp01((nx * half[0] + ny * half[1] + nz * half[2]) / hn), 36.0f);
             const float rim = std::pow(1.0f - nz, 2.5f) * Clamp01(0.5f - ny * 0.5f + 0.3f);
             const float grain = Fbm(x / 9.0f, y / 30.0f, 3, 5u);
-            Colour c = Mix(shade, bark, 0.06f + 0.94f * std::pow(diffuse, 1.4f));
+            Colour c = Mix(shade, bark, 0.12f + 0.88f * diffuse);
             c = {c.r * (0.9f + 0.2f * grain), c.g * (0.9f + 0.2f * grain), c.b * (0.9f + 0.2f * grain)};
             c = Mix(c, Colour{1.0f, 0.95f, 0.84f}, spec * 0.85f);
             c = Mix(c, sky, rim * 0.55f);
