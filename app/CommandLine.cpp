@@ -6,6 +6,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/sound/FileMicrophone.h"
+
 namespace {
 
 constexpr int kMaxThreads = 8;
@@ -14,8 +16,7 @@ constexpr int kMaxThreads = 8;
 // their parts are built.
 bool NotYetBuilt(const std::string& name)
 {
-    for (const char* pending : {"--voice", "--voice-start", "--voice-repeat", "--dump", "--audio-out", "--threads",
-                                "--sheet", "--trace-frame"})
+    for (const char* pending : {"--voice", "--voice-start", "--voice-repeat", "--audio-out"})
         if (name == pending)
             return true;
     return false;
@@ -131,6 +132,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     }
     if (line.options.realtime && !line.options.headless)
         return Failed(line, "--realtime goes with --headless");
+    std::string voiceProblem;
+    if (!line.options.voiceFile.empty() && !platform::sound::CheckVoiceFile(line.options.voiceFile, &voiceProblem))
+        return Failed(line, voiceProblem);
     return line;
 }
 

@@ -34,7 +34,8 @@ PeerBase::~PeerBase()
             closesocket(slot.socket);
         }
     }
-    WSACleanup();
+    if (socketLayerStarted)
+        WSACleanup();
 }
 
 bool PeerBase::StartSocketLayer()
@@ -43,9 +44,12 @@ bool PeerBase::StartSocketLayer()
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
         return false;
-    if (WSACleanup() == SOCKET_ERROR)
+    // A cleanup that fails leaves the first start-up standing.
+    socketLayerStarted = WSACleanup() == SOCKET_ERROR;
+    if (socketLayerStarted)
         return false;
-    return WSAStartup(data.wHighVersion, &data) == 0;
+    socketLayerStarted = WSAStartup(data.wHighVersion, &data) == 0;
+    return socketLayerStarted;
 }
 
 bool PeerBase::Start(HWND peerWindow, INT role, const char* host, int port)
@@ -140,15 +144,13 @@ void PeerBase::OnClose(HWND, SOCKET socket, LPARAM)
         closesocket(socket);
 }
 
-// Each read stands alone: a welcome split over two reads is not one.
+// Each read stands alone: a welcome split over two reads is not one, and a
+// read too short to hold an id never takes one from an earlier read. The
+// server only drains what installations send.
 void PeerBase::OnTcpRead(HWND, SOCKET socket, LPARAM)
 {
     const int received = recv(socket, reinterpret_cast<char*>(tcpBuffer), 8, 0);
-    if (received < 0 || tcp.role != kRoleClient)
-        return;
-    if (received < 2 || !HasMarker(tcpBuffer, kWelcomeMarker))
-        return;
-    if (received < kPeerMessageLength)
+    if (tcp.role != kRoleClient || received < kPeerMessageLength || !HasMarker(tcpBuffer, kWelcomeMarker))
         return;
     myId = ReadId(tcpBuffer);
     BYTE registration[kPeerMessageLength];

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/base.h"
-#include "platform/d3d/Unknown.h"
+#include "platform/com.h"
 #include "platform/gdi.h"
 
 // ---------------------------------------------------------------- results

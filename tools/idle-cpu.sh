@@ -14,7 +14,7 @@ cp -r "$SOURCE/data" "$WORK/" 2>/dev/null || true
 cd "$WORK"
 SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed 2>/dev/null &
 PID=$!
-wait_for_window Quorin 60 >/dev/null
+wait_for_window Quorin 60 >/dev/null && wait_for_managed_window Quorin 60
 sleep 2
 ticks() { awk '{print $14 + $15}' "/proc/$PID/stat"; }
 HZ=$(getconf CLK_TCK)
@@ -22,6 +22,7 @@ BEFORE=$(ticks)
 sleep "$SECONDS_TO_MEASURE"
 AFTER=$(ticks)
 wmctrl -c Quorin
-wait "$PID" || true
+wait_for_exit "$PID" 60
+
 awk -v t=$((AFTER - BEFORE)) -v hz="$HZ" -v s="$SECONDS_TO_MEASURE" \
     'BEGIN { printf "processor time over %d s: %.2f %% of one core\n", s, 100 * t / hz / s }'

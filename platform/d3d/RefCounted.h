@@ -1,7 +1,7 @@
 // Reference counting for objects that go away with their last reference.
 #pragma once
 
-#include "platform/d3d/Unknown.h"
+#include "platform/com.h"
 
 namespace platform::d3d {
 

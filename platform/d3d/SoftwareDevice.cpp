@@ -6,6 +6,8 @@
 #include "platform/d3d/DefaultStates.h"
 #include "platform/d3d/DeviceTexture.h"
 #include "platform/d3d/FaultPoints.h"
+#include "platform/faults.h"
+#include "platform/render/FrameOutput.h"
 #include "platform/runtime.h"
 #include "platform/user.h"
 
@@ -193,8 +195,8 @@ HRESULT SoftwareDevice::Present(const RECT* sourceRect, const RECT* destRect, HW
     int pitch = 0;
     const std::uint32_t* pixels = renderer->BackBuffer(&pitch);
     int interval = presentParams.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-    CurrentBackend().Present(PresentWindow(destWindow), pixels, static_cast<int>(presentParams.BackBufferWidth),
-                             static_cast<int>(presentParams.BackBufferHeight), pitch, interval);
+    render::PresentFrame(PresentWindow(destWindow), pixels, static_cast<int>(presentParams.BackBufferWidth),
+                         static_cast<int>(presentParams.BackBufferHeight), pitch, interval);
     return D3D_OK;
 }
 

@@ -10,13 +10,11 @@ namespace platform::render {
 
 namespace {
 
-// A batch stays small enough for its set-up triangles to remain in the
-// caches between set-up and rasterising.
-constexpr int kBatchTriangles = 8192;
-constexpr std::size_t kBatchVertexBytes = 1 << 20;
+// A batch is a few thousand draws: large enough that the threads meet
+// seldom (twice a batch), small enough to stay mostly in the caches.
+constexpr int kBatchTriangles = 32768;
+constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
-// Row bands per thread: enough to even out a scene crowded in a few rows.
-constexpr int kBandsPerThread = 6;
 
 int VertexCount(Primitive primitive, int primitives) {
     switch (primitive) {
@@ -98,16 +96,7 @@ const std::uint16_t* SoftRenderer::Depth() const {
 
 Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), width_, height_}; }
 
-int SoftRenderer::Bands() const {
-    int threads = pool_.Threads();
-    return threads == 1 ? 1 : std::min(height_, threads * kBandsPerThread);
-}
-
-void SoftRenderer::BandRows(int band, int& begin, int& end) const {
-    int bands = Bands();
-    begin = band * height_ / bands;
-    end = (band + 1) * height_ / bands;
-}
+int SoftRenderer::Bands() const { return std::min(height_, pool_.Threads()); }
 
 void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     Finish();
@@ -115,9 +104,8 @@ void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     bool color = (flags & D3DCLEAR_TARGET) != 0;
     bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
     auto clearBand = [&](int band) {
-        int begin, end;
-        BandRows(band, begin, end);
-        ClearRows(target, viewport_, begin, end, color, colour, depth, z);
+        int bands = Bands();
+        ClearRows(target, viewport_, band * height_ / bands, (band + 1) * height_ / bands, color, colour, depth, z);
     };
     pool_.Run(Bands(), clearBand);
 }
@@ -194,11 +182,8 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     batchTriangles_ += primitiveCount;
 }
 
-void SoftRenderer::EmitTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                                const Command& command, SetupGroup& group) {
-    ScreenVertex polygon[kMaxClippedVertices];
-    int count = ClipTriangle(a, b, c, command.layout.pretransformed, viewport_, polygon);
-    if (count == 0) return;
+void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group) {
+    const ClipVertex* v = group.vertices.data();
     const RasterState& state = states_[command.state];
     SetupInput input;
     input.state = &state;
@@ -206,56 +191,68 @@ void SoftRenderer::EmitTriangle(const ClipVertex& a, const ClipVertex& b, const 
     input.viewport = &viewport_;
     input.targetWidth = width_;
     input.targetHeight = height_;
+    input.cull = state.cull;
+    input.flat = SameColor(v[i0], v[i1]) && SameColor(v[i1], v[i2]);
+    input.flatArgb = PackColor(v[i0]);
+    auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+        if (group.triangleCount == group.triangles.size()) group.triangles.resize(group.triangles.size() * 2 + 256);
+        Triangle& t = group.triangles[group.triangleCount];
+        if (!SetupTriangle(a, b, c, input, t)) return;
+        ++group.triangleCount;
+    };
+
+    const std::uint8_t* needsClipping = group.needsClipping.data();
+    if (!(needsClipping[i0] | needsClipping[i1] | needsClipping[i2])) {
+        input.winding = 0;
+        const ScreenVertex* p = group.projected.data();
+        emit(p[i0], p[i1], p[i2]);
+        return;
+    }
+    ScreenVertex polygon[kMaxClippedVertices];
+    int count = ClipTriangle(v[i0], v[i1], v[i2], command.layout.pretransformed, viewport_, polygon);
+    if (count == 0) return;
     input.winding = Winding(polygon, count);
     if (Culled(state.cull, input.winding)) return;
-    input.flat = SameColor(a, b) && SameColor(b, c);
-    input.flatArgb = PackColor(a);
-    for (int i = 1; i + 1 < count; ++i) {
-        Triangle t;
-        if (!SetupTriangle(polygon[0], polygon[i], polygon[i + 1], input, t)) continue;
-        group.triangles.push_back(t);
-        group.rows.push_back(static_cast<std::uint16_t>(t.minY) | static_cast<std::uint32_t>(t.maxY) << 16);
-    }
+    for (int i = 1; i + 1 < count; ++i) emit(polygon[0], polygon[i], polygon[i + 1]);
 }
 
 void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
-    if (group.vertices.size() < static_cast<std::size_t>(command.vertexCount)) group.vertices.resize(command.vertexCount);
-    ClipVertex* v = group.vertices.data();
+    std::size_t n = static_cast<std::size_t>(command.vertexCount);
+    if (group.vertices.size() < n) {
+        group.vertices.resize(n);
+        group.projected.resize(n);
+        group.needsClipping.resize(n);
+    }
     ProcessVertices(vertexData_.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &matrices_[command.matrix], v);
+                    &matrices_[command.matrix], group.vertices.data());
+    ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
+                    group.projected.data(), group.needsClipping.data());
     for (int i = 0; i < command.primitiveCount; ++i) {
         switch (command.primitive) {
-        case Primitive::TriangleList: EmitTriangle(v[3 * i], v[3 * i + 1], v[3 * i + 2], command, group); break;
+        case Primitive::TriangleList: EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, group); break;
         case Primitive::TriangleStrip:
             // Every other triangle of a strip is turned round to keep one winding.
-            if (i % 2 == 0) EmitTriangle(v[i], v[i + 1], v[i + 2], command, group);
-            else EmitTriangle(v[i + 1], v[i], v[i + 2], command, group);
+            if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, group);
+            else EmitTriangle(i + 1, i, i + 2, command, group);
             break;
-        case Primitive::TriangleFan: EmitTriangle(v[0], v[i + 1], v[i + 2], command, group); break;
+        case Primitive::TriangleFan: EmitTriangle(0, i + 1, i + 2, command, group); break;
         }
     }
 }
 
 void SoftRenderer::SetUpGroup(SetupGroup& group) {
-    group.triangles.clear();
-    group.rows.clear();
+    group.triangleCount = 0;
     for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(commands_[i], group);
 }
 
 void SoftRenderer::RasterBand(int band) {
-    int begin, end;
-    BandRows(band, begin, end);
+    RowSet rows{band, Bands()};
     Target target = MakeTarget();
     for (int g = 0; g < groupsInUse_; ++g) {
         const SetupGroup& group = groups_[g];
-        std::size_t n = group.rows.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t rows = group.rows[i];
-            int minY = static_cast<int>(rows & 0xFFFF);
-            int maxY = static_cast<int>(rows >> 16);
-            if (maxY < begin || minY >= end) continue;
+        for (std::size_t i = 0; i < group.triangleCount; ++i) {
             const Triangle& t = group.triangles[i];
-            RasterTriangle(t, states_[t.state], begin, end, target);
+            if (Overlaps(t, rows)) RasterTriangle(t, states_[t.state], rows, target);
         }
     }
 }

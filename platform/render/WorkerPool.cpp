@@ -4,9 +4,9 @@ namespace platform::render {
 
 namespace {
 
-// About 50 microseconds of polling before a worker sleeps: the gap between
+// Some microseconds of polling before a worker sleeps: the gap between
 // two runs within a frame is shorter, the gap between frames far longer.
-constexpr int kSpinRounds = 20000;
+constexpr int kSpinRounds = 4000;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -54,7 +54,8 @@ void WorkerPool::Run(int count, Job job, void* context) {
 }
 
 void WorkerPool::WorkerLoop() {
-    std::uint32_t seen = generation_.load();
+    // Not the value now: a run may have started before this thread did.
+    std::uint32_t seen = 0;
     for (;;) {
         std::uint32_t now = generation_.load(std::memory_order_acquire);
         for (int spin = 0; now == seen && spin < kSpinRounds; ++spin) {

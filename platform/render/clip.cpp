@@ -4,6 +4,7 @@
 // are affine and can be interpolated linearly.
 #include "platform/render/stages.h"
 
+#include <cmath>
 #include <utility>
 
 namespace platform::render {
@@ -53,6 +54,8 @@ int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
     return n;
 }
 
+} // namespace
+
 ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
     ScreenVertex s;
     if (pretransformed) {
@@ -76,7 +79,18 @@ ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& v
     return s;
 }
 
-} // namespace
+void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
+                     std::uint8_t* needsClipping) {
+    for (int i = 0; i < count; ++i) {
+        const ClipVertex& v = in[i];
+        bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
+        if (inside) {
+            out[i] = Project(v, pretransformed, viewport);
+            inside = std::fabs(out[i].x) <= kGuardBand && std::fabs(out[i].y) <= kGuardBand;
+        }
+        needsClipping[i] = inside ? 0 : 1;
+    }
+}
 
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
                  const Viewport& viewport, ScreenVertex* out) {

@@ -48,30 +48,60 @@ void NarrowToEdge(const Triangle& t, int e, std::int64_t k, int& lo, int& hi) {
     }
 }
 
-std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::uint32_t diffuse) {
+// Triangles narrower than this many pixels find their spans by testing
+// every pixel of their bounds, which is cheaper than dividing per edge.
+constexpr int kNarrowTriangle = 16;
+
+// The span [lo, hi] of a row by testing each pixel centre in [lo, hi];
+// empty (lo > hi) when none is inside. The inside of a row is one run.
+void ScanRow(const Triangle& t, std::int64_t rowY, int& lo, int& hi) {
+    std::int64_t x0 = static_cast<std::int64_t>(lo) * kSubpixelScale;
+    std::int64_t e[3], step[3];
+    for (int k = 0; k < 3; ++k) {
+        e[k] = t.edgeA[k] * x0 + t.edgeB[k] * rowY + t.edgeC[k] - t.edgeBias[k];
+        step[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
+    }
+    int first = hi + 1, last = lo - 1;
+    for (int x = lo; x <= hi; ++x) {
+        if ((e[0] | e[1] | e[2]) >= 0) {
+            first = std::min(first, x);
+            last = x;
+        }
+        for (int k = 0; k < 3; ++k) e[k] += step[k];
+    }
+    lo = first;
+    hi = last;
+}
+
+QUORIN_HOT std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::uint32_t diffuse) {
     return arg == StageArg::Texture ? texel : diffuse;
 }
 
-std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse) {
+// One stage operation, on red, green and blue or, with `alpha`, on alpha.
+QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse,
+                                     bool alpha) {
     switch (op) {
     case StageOp::Disable: return diffuse;
     case StageOp::SelectArg1: return StageArgument(arg1, texel, diffuse);
     case StageOp::SelectArg2: return StageArgument(arg2, texel, diffuse);
-    case StageOp::Modulate: return Modulate(StageArgument(arg1, texel, diffuse), StageArgument(arg2, texel, diffuse));
+    case StageOp::Modulate: {
+        std::uint32_t a = StageArgument(arg1, texel, diffuse), b = StageArgument(arg2, texel, diffuse);
+        return alpha ? ModulateAlpha(a, b) : ModulateColor(a, b);
+    }
     }
     return diffuse;
 }
 
 // Stage 0: colour and alpha combine separately; a disabled colour stage
 // disables the alpha stage too, leaving the diffuse colour.
-std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse) {
+QUORIN_HOT std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse) {
     if (s.colorOp == StageOp::Disable) return diffuse;
-    std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse);
-    std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse);
+    std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse, false);
+    std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse, true);
     return (color & 0x00FFFFFFu) | (alpha & 0xFF000000u);
 }
 
-std::uint32_t PackChannel(float c, int shift) {
+QUORIN_HOT std::uint32_t PackChannel(float c, int shift) {
     return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 255.0f) + 0.5f) << shift;
 }
 
@@ -99,66 +129,91 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
         affineFootprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
     }
 
+    // The fade quad's kind of state: tested against ALWAYS and never written,
+    // the depth buffer is not read at all.
+    const bool useDepth = s.depthTest && (s.depthWrite || s.depthCompare != Compare::Always);
+    const BlendMode blendMode = ClassifyBlend(s);
+    const bool constantSource = !kTextured && t.flatColor;
+    const std::uint32_t constant = constantSource ? CombineStage(s, 0xFFFFFFFFu, t.flatArgb) : 0;
+
     std::size_t rowStart = static_cast<std::size_t>(y) * target.width;
     std::uint32_t* color = target.color + rowStart;
     std::uint16_t* depth = target.depth + rowStart;
     for (int x = xBegin; x <= xEnd; ++x) {
         float fx = static_cast<float>(x) - t.x0;
-        std::uint16_t z = QuantizeDepth(row.z + t.z.dx * fx);
-        if (s.depthTest) {
+        std::uint16_t z = 0;
+        if (useDepth) {
+            z = QuantizeDepth(row.z + t.z.dx * fx);
             if (!DepthPasses(s.depthCompare, z, depth[x])) continue;
         }
-        float invQ = 1.0f;
-        if (kPerspective && (kTextured || !t.flatColor)) invQ = 1.0f / (row.q + t.q.dx * fx);
-
-        std::uint32_t diffuse = t.flatArgb;
-        if (!t.flatColor) {
-            diffuse = PackChannel((row.color[0] + t.color[0].dx * fx) * invQ, 0) |
-                      PackChannel((row.color[1] + t.color[1].dx * fx) * invQ, 8) |
-                      PackChannel((row.color[2] + t.color[2].dx * fx) * invQ, 16) |
-                      PackChannel((row.color[3] + t.color[3].dx * fx) * invQ, 24);
-        }
-        std::uint32_t texel = 0xFFFFFFFFu;
-        if (kTextured) {
-            float u = (row.u + t.u.dx * fx) * invQ;
-            float v = (row.v + t.v.dx * fx) * invQ;
-            float footprint = affineFootprint;
-            if (kPerspective && s.mipmapping) {
-                // The derivative of (u q) / q over one pixel step.
-                float ux = (t.u.dx - u * t.q.dx) * invQ * texelsU;
-                float vx = (t.v.dx - v * t.q.dx) * invQ * texelsV;
-                float uy = (t.u.dy - u * t.q.dy) * invQ * texelsU;
-                float vy = (t.v.dy - v * t.q.dy) * invQ * texelsV;
-                footprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+        std::uint32_t src = constant;
+        if (!constantSource) {
+            float invQ = 1.0f;
+            if (kPerspective && (kTextured || !t.flatColor)) invQ = 1.0f / (row.q + t.q.dx * fx);
+            std::uint32_t diffuse = t.flatArgb;
+            if (!t.flatColor) {
+                diffuse = PackChannel((row.color[0] + t.color[0].dx * fx) * invQ, 0) |
+                          PackChannel((row.color[1] + t.color[1].dx * fx) * invQ, 8) |
+                          PackChannel((row.color[2] + t.color[2].dx * fx) * invQ, 16) |
+                          PackChannel((row.color[3] + t.color[3].dx * fx) * invQ, 24);
             }
-            texel = SampleTexture(s, u, v, footprint);
+            std::uint32_t texel = 0xFFFFFFFFu;
+            if (kTextured) {
+                float u = (row.u + t.u.dx * fx) * invQ;
+                float v = (row.v + t.v.dx * fx) * invQ;
+                float footprint = affineFootprint;
+                if (kPerspective && s.mipmapping) {
+                    // The derivative of (u q) / q over one pixel step.
+                    float ux = (t.u.dx - u * t.q.dx) * invQ * texelsU;
+                    float vx = (t.v.dx - v * t.q.dx) * invQ * texelsV;
+                    float uy = (t.u.dy - u * t.q.dy) * invQ * texelsU;
+                    float vy = (t.v.dy - v * t.q.dy) * invQ * texelsV;
+                    footprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+                }
+                texel = SampleTexture(s, u, v, footprint);
+            }
+            src = CombineStage(s, texel, diffuse);
         }
-        std::uint32_t src = CombineStage(s, texel, diffuse);
-        color[x] = s.blend ? BlendPixel(s, src, color[x]) : (src | kOpaque);
-        if (s.depthTest && s.depthWrite) depth[x] = z;
+        color[x] = BlendPixel(blendMode, s, src, color[x]);
+        if (useDepth && s.depthWrite) depth[x] = z;
     }
 }
 
 using SpanShader = void (*)(const Triangle&, const RasterState&, int, int, int, const Target&);
 
-SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
-    bool textured = s.texture != nullptr && s.texture->levelCount > 0 && ReadsTexture(s);
-    if (textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
+SpanShader ChooseShader(const Triangle& t) {
+    if (t.textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
     return t.perspective ? ShadeSpan<false, true> : ShadeSpan<false, false>;
+}
+
+int FirstRow(int from, RowSet rows) {
+    int offset = (rows.first - from) % rows.step;
+    return from + (offset < 0 ? offset + rows.step : offset);
 }
 
 } // namespace
 
-void RasterTriangle(const Triangle& t, const RasterState& state, int rowBegin, int rowEnd, const Target& target) {
-    int first = std::max<int>(t.minY, rowBegin);
-    int last = std::min<int>(t.maxY, rowEnd - 1);
-    if (first > last) return;
-    SpanShader shade = ChooseShader(t, state);
-    for (int y = first; y <= last; ++y) {
+// A flat colour can make the texel irrelevant: the tree's shadows modulate
+// their texture by black and take their alpha from the diffuse colour.
+bool TexelMatters(const Triangle& t, const RasterState& s) {
+    if (s.texture == nullptr || s.texture->levelCount == 0 || !ReadsTexture(s)) return false;
+    return !t.flatColor || CombineStage(s, 0u, t.flatArgb) != CombineStage(s, 0xFFFFFFFFu, t.flatArgb);
+}
+
+bool Overlaps(const Triangle& t, RowSet rows) { return FirstRow(t.minY, rows) <= t.maxY; }
+
+void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target) {
+    SpanShader shade = ChooseShader(t);
+    bool narrow = t.maxX - t.minX < kNarrowTriangle;
+    for (int y = FirstRow(t.minY, rows); y <= t.maxY; y += rows.step) {
         std::int64_t rowY = static_cast<std::int64_t>(y) * kSubpixelScale;
         int lo = t.minX;
         int hi = t.maxX;
-        for (int e = 0; e < 3 && lo <= hi; ++e) NarrowToEdge(t, e, t.edgeB[e] * rowY + t.edgeC[e], lo, hi);
+        if (narrow) {
+            ScanRow(t, rowY, lo, hi);
+        } else {
+            for (int e = 0; e < 3 && lo <= hi; ++e) NarrowToEdge(t, e, t.edgeB[e] * rowY + t.edgeC[e], lo, hi);
+        }
         if (lo <= hi) shade(t, state, y, lo, hi, target);
     }
 }

@@ -10,8 +10,11 @@ namespace platform::render {
 
 namespace {
 
+// Rounds half away from zero; a plain conversion, where a call to the C
+// library's rounding would cost more than the rest of the snap.
 std::int32_t Snap(float v) {
-    return static_cast<std::int32_t>(std::nearbyint(v * static_cast<float>(kSubpixelScale)));
+    float scaled = v * static_cast<float>(kSubpixelScale);
+    return static_cast<std::int32_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
 }
 
 // Smallest pixel centre at or right of a fixed-point coordinate, and the
@@ -46,6 +49,25 @@ std::uint32_t PackColor(const ScreenVertex& v) {
     return channel(v.a) << 24 | channel(v.r) << 16 | channel(v.g) << 8 | channel(v.b);
 }
 
+// Triangles of a few pixels' bounds, most of a far branch's, often hold no
+// pixel centre at all: finding out now spares their planes and their storage.
+constexpr int kSmallBounds = 8;
+
+bool CoversAPixel(const Triangle& t) {
+    if ((t.maxX - t.minX + 1) * (t.maxY - t.minY + 1) > kSmallBounds) return true;
+    for (int y = t.minY; y <= t.maxY; ++y)
+        for (int x = t.minX; x <= t.maxX; ++x) {
+            bool inside = true;
+            for (int e = 0; e < 3; ++e) {
+                std::int64_t value = static_cast<std::int64_t>(t.edgeA[e]) * (x * kSubpixelScale) +
+                                     static_cast<std::int64_t>(t.edgeB[e]) * (y * kSubpixelScale) + t.edgeC[e];
+                inside = inside && value >= t.edgeBias[e];
+            }
+            if (inside) return true;
+        }
+    return false;
+}
+
 } // namespace
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2,
@@ -54,7 +76,12 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     std::int32_t Y[3] = {Snap(v0.y), Snap(in1.y), Snap(in2.y)};
     std::int64_t area = static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
                         static_cast<std::int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0 || (area > 0) != (input.winding > 0)) return false;
+    if (area == 0) return false;
+    if (input.winding == 0) {
+        if (Culled(input.cull, area > 0 ? 1 : -1)) return false;
+    } else if ((area > 0) != (input.winding > 0)) {
+        return false;
+    }
 
     // Edges are built on a clockwise (positive) order so that inside is positive.
     const ScreenVertex* v[3] = {&v0, &in1, &in2};
@@ -90,6 +117,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         bool topLeft = a > 0 || (a == 0 && b > 0);
         t.edgeBias[e] = topLeft ? 0 : 1;
     }
+    if (!CoversAPixel(t)) return false;
 
     constexpr double kInvScale = 1.0 / kSubpixelScale;
     t.x0 = static_cast<float>(X[0] * kInvScale);
@@ -102,13 +130,18 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     basis.invArea = 1.0 / (basis.dx1 * basis.dy2 - basis.dx2 * basis.dy1);
 
     t.state = input.stateIndex;
+    t.flatColor = input.flat;
+    t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
+    t.textured = TexelMatters(t, *input.state);
     t.z = basis.Fit(v[0]->z, v[1]->z, v[2]->z);
+    // A flat colour without a texel that matters needs depth alone: the
+    // tree's shadows, the fade quad.
+    t.perspective = false;
+    if (!t.textured && input.flat) return true;
     t.q = basis.Fit(v[0]->q, v[1]->q, v[2]->q);
     t.perspective = !(v[0]->q == v[1]->q && v[1]->q == v[2]->q);
     t.u = basis.Fit(v[0]->u, v[1]->u, v[2]->u);
     t.v = basis.Fit(v[0]->v, v[1]->v, v[2]->v);
-    t.flatColor = input.flat;
-    t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
     if (!input.flat) {
         t.color[0] = basis.Fit(v[0]->b, v[1]->b, v[2]->b);
         t.color[1] = basis.Fit(v[0]->g, v[1]->g, v[2]->g);

@@ -18,6 +18,12 @@ Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
                      const float* matrix, ClipVertex* out);
 
+// clip.cpp: projects every vertex of a draw that needs no clipping, and
+// marks those that do; a triangle of unmarked vertices goes straight to setup.
+ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& viewport);
+void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
+                     std::uint8_t* needsClipping);
+
 // clip.cpp: clips one triangle against the near and far planes (transformed
 // vertices only) and the guard band, and projects it to the viewport. Returns
 // the number of vertices of the resulting convex polygon (0 when nothing is
@@ -25,9 +31,10 @@ void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& la
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
                  const Viewport& viewport, ScreenVertex* out);
 
-// setup.cpp: snaps and sets up one triangle of a clipped polygon. `winding`
-// is the polygon's, already past culling: a piece that snapping turned the
-// other way round is a sliver and is dropped. `flat` says that the three
+// setup.cpp: snaps, culls and sets up one triangle. For a piece of a
+// clipped polygon `winding` is the polygon's, already past culling, and a
+// piece that snapping turned the other way round is a sliver and is dropped;
+// with `winding` 0 the triangle's own snapped area decides and is culled here. `flat` says that the three
 // original vertices share the colour `flatArgb`. False when nothing is drawn.
 struct SetupInput {
     const RasterState* state;
@@ -35,6 +42,7 @@ struct SetupInput {
     const Viewport* viewport;
     int targetWidth;
     int targetHeight;
+    CullMode cull;
     int winding;
     bool flat;
     std::uint32_t flatArgb;
@@ -47,9 +55,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 int Winding(const ScreenVertex* polygon, int count);
 bool Culled(CullMode cull, int winding);
 
-// raster.cpp: draws the rows [rowBegin, rowEnd) of a set-up triangle.
-void RasterTriangle(const Triangle& triangle, const RasterState& state, int rowBegin, int rowEnd,
-                    const Target& target);
+// raster.cpp: whether a triangle's pixels read its texture at all, and
+// drawing the rows of a set-up triangle that belong to `rows`.
+bool TexelMatters(const Triangle& triangle, const RasterState& state);
+bool Overlaps(const Triangle& triangle, RowSet rows);
+void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
 
 // merge.cpp: fills the rows [rowBegin, rowEnd) of the viewport.
 void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd,

@@ -17,14 +17,14 @@ namespace platform::render {
 constexpr int kTexelFractionBits = 8;
 constexpr int kTexelFractionScale = 1 << kTexelFractionBits;
 
-inline int FloorToInt(float v) {
+QUORIN_HOT int FloorToInt(float v) {
     // Conversion truncates toward zero; stay inside int range first.
     v = std::clamp(v, -1.0e9f, 1.0e9f);
     int i = static_cast<int>(v);
     return i > v ? i - 1 : i;
 }
 
-inline int AddressTexel(int i, int size, Addressing mode) {
+QUORIN_HOT int AddressTexel(int i, int size, Addressing mode) {
     if (mode == Addressing::Clamp) return std::clamp(i, 0, size - 1);
     if ((size & (size - 1)) == 0) return i & (size - 1);
     int r = i % size;
@@ -32,14 +32,14 @@ inline int AddressTexel(int i, int size, Addressing mode) {
 }
 
 // Blends two texels with weight w (0..256) on the second, two channels at a time.
-inline std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+QUORIN_HOT std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     std::uint32_t iw = kTexelFractionScale - w;
     std::uint32_t rb = ((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8;
     std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u) >> 8;
     return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
-inline std::uint32_t SampleLevel(const TextureLevel& level, float u, float v, Addressing addressU,
+QUORIN_HOT std::uint32_t SampleLevel(const TextureLevel& level, float u, float v, Addressing addressU,
                                  Addressing addressV) {
     int s = FloorToInt(u * static_cast<float>(level.width * kTexelFractionScale) -
                        static_cast<float>(kTexelFractionScale / 2) + 0.5f);
@@ -62,7 +62,7 @@ inline std::uint32_t SampleLevel(const TextureLevel& level, float u, float v, Ad
 
 // log2 from the float's exponent and a linear mantissa: monotonic, within
 // 0.09 of the true value, and the same on every machine.
-inline float FastLog2(float v) {
+QUORIN_HOT float FastLog2(float v) {
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     float exponent = static_cast<float>(static_cast<int>(bits >> 23) - 127);
@@ -74,7 +74,7 @@ inline float FastLog2(float v) {
 
 // `footprint` is the larger squared length, in level-0 texels, of the
 // texture coordinates' change over one pixel step in x or in y.
-inline std::uint32_t SampleTexture(const RasterState& state, float u, float v, float footprint) {
+QUORIN_HOT std::uint32_t SampleTexture(const RasterState& state, float u, float v, float footprint) {
     const TextureView& chain = *state.texture;
     if (!state.mipmapping || chain.levelCount == 1 || !(footprint > 1.0f)) {
         return SampleLevel(chain.levels[0], u, v, state.addressU, state.addressV);

@@ -9,6 +9,12 @@ namespace {
 
 class AppTest : public testsupport::HeadlessRuntime {
 protected:
+    void SetUp() override
+    {
+        HeadlessRuntime::SetUp();
+        CopyDefaultAssets();
+    }
+
     // Ticks the App once at `time` on the simulated clock; true when a frame ran.
     bool TickAt(App& app, std::uint32_t time)
     {

@@ -7,6 +7,8 @@
 
 namespace {
 
+const char* const kVoice = QUORIN_SOURCE_DIR "/examples/voice.wav";
+
 CommandLine Parse(std::vector<const char*> arguments)
 {
     arguments.insert(arguments.begin(), "quorin");
@@ -31,7 +33,7 @@ TEST(CommandLine, NoOptionIsTheInstallationAsSpecified)
 TEST(CommandLine, OptionsAndTheirArguments)
 {
     const CommandLine line = Parse({"--headless", "--realtime", "--windowed", "--frames", "120", "--escape-at", "60",
-                                    "--voice", "v.wav", "--voice-start", "1.5", "--voice-repeat", "20", "--dump", "d",
+                                    "--voice", kVoice, "--voice-start", "1.5", "--voice-repeat", "20", "--dump", "d",
                                     "--audio-out", "a.wav", "--threads", "3", "--sheet", "s.png", "--trace-frame", "7",
                                     "t.txt"});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
@@ -40,7 +42,7 @@ TEST(CommandLine, OptionsAndTheirArguments)
     EXPECT_TRUE(line.options.windowed);
     EXPECT_EQ(line.options.frames, 120);
     EXPECT_EQ(line.options.escapeAt, 60);
-    EXPECT_EQ(line.options.voiceFile, "v.wav");
+    EXPECT_EQ(line.options.voiceFile, kVoice);
     EXPECT_DOUBLE_EQ(line.options.voiceStart, 1.5);
     EXPECT_DOUBLE_EQ(line.options.voiceRepeat, 20.0);
     EXPECT_EQ(line.options.dumpDir, "d");
@@ -65,6 +67,7 @@ TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
         {{"--voice-start", "-2"}, "--voice-start"},
         {{"--trace-frame", "3"}, "--trace-frame"},
         {{"--realtime"}, "--headless"},
+        {{"--voice", "no-such-voice.wav"}, "no-such-voice.wav"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.arguments);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/App.h"
+#include "platform/com.h"
 #include "platform/runtime.h"
 
 namespace testsupport {
@@ -18,6 +19,8 @@ void HeadlessRuntime::SetUp()
     ResetFrameClock();
     platform::Options().headless = true;
     ASSERT_TRUE(platform::StartRuntime());
+    // The apartment the entry point opens before the App exists.
+    CoInitialize(nullptr);
     char pattern[] = "/tmp/quorin-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     scratch = pattern;
@@ -27,6 +30,7 @@ void HeadlessRuntime::SetUp()
 
 void HeadlessRuntime::TearDown()
 {
+    CoUninitialize();
     platform::ResetRuntime();
     ResetFrameClock();
     if (!previousDirectory.empty())
@@ -40,6 +44,16 @@ void HeadlessRuntime::WriteFile(const std::string& relativePath, const std::stri
     const std::filesystem::path path = std::filesystem::path(scratch) / relativePath;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
+}
+
+void HeadlessRuntime::CopyDefaultAssets(const std::string& without)
+{
+    namespace fs = std::filesystem;
+    const fs::path target = fs::path(scratch) / "data";
+    fs::create_directories(target);
+    for (const auto& entry : fs::directory_iterator(fs::path(QUORIN_SOURCE_DIR) / "data"))
+        if (entry.path().filename() != without)
+            fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 } // namespace testsupport

@@ -17,6 +17,9 @@ protected:
     // creating its folders.
     void WriteFile(const std::string& relativePath, const std::string& content);
     const std::string& ScratchDirectory() const { return scratch; }
+    // Copies the default assets (data/ of the source tree), which the App
+    // needs to start, into the scratch directory, leaving out one file if named.
+    void CopyDefaultAssets(const std::string& without = "");
 
 private:
     std::string scratch;

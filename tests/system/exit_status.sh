@@ -5,6 +5,7 @@ set -u
 BUILD=$(cd "$1" && pwd)
 QUORIN=$BUILD/quorin
 WORK=$(mktemp -d)
+cp -r "$2/data" "$WORK/"
 cd "$WORK"
 failures=0
 expect_status() {

@@ -14,9 +14,11 @@ cd "$WORK"
 
 SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed 2>stderr.txt &
 PID=$!
-if ! wait_for_window Quorin 60 >/dev/null; then
+if ! wait_for_window Quorin 60 >/dev/null || ! wait_for_managed_window Quorin 60; then
     echo "no window titled Quorin appeared"; cat stderr.txt; kill "$PID"; exit 1
 fi
+# One request, sent as soon as the window manager has the window: it must
+# not be lost however early it comes.
 wmctrl -c Quorin
 if ! wait_for_exit "$PID" 60; then
     echo "quorin did not end after the close request"; kill -9 "$PID"; exit 1

@@ -24,15 +24,22 @@ void DropRenderer()
     rendererInterval = -1;
 }
 
-bool EnsureRenderer(int width, int height, int interval)
+// The renderer is made as soon as the window exists, while it is still
+// hidden: an OpenGL renderer recreates a window that was not made for
+// OpenGL, and a window recreated after it was shown would lose what the
+// window manager already sent to it (a close request among them).
+void MakeRenderer()
 {
-    if (renderer && rendererInterval != interval)
-        DropRenderer();
-    if (!renderer) {
-        const Uint32 flags = interval > 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
-        renderer = SDL_CreateRenderer(targetWindow, -1, flags);
-        if (!renderer)
-            return false;
+    renderer = SDL_CreateRenderer(targetWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+    rendererInterval = 1;
+}
+
+bool EnsureTexture(int width, int height, int interval)
+{
+    if (!renderer)
+        return false;
+    if (rendererInterval != interval) {
+        SDL_RenderSetVSync(renderer, interval > 0 ? 1 : 0);
         rendererInterval = interval;
     }
     if (!texture || textureWidth != width || textureHeight != height) {
@@ -54,6 +61,7 @@ void PresenterAttach(SDL_Window* window)
 {
     DropRenderer();
     targetWindow = window;
+    MakeRenderer();
 }
 
 void PresenterDetach()
@@ -64,7 +72,7 @@ void PresenterDetach()
 
 void PresenterShow(const std::uint32_t* pixels, int width, int height, int pitch, int interval)
 {
-    if (!targetWindow || !pixels || !EnsureRenderer(width, height, interval))
+    if (!targetWindow || !pixels || !EnsureTexture(width, height, interval))
         return;
     SDL_UpdateTexture(texture, nullptr, pixels, pitch);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -61,3 +61,15 @@ wait_for_exit() {
     done
     return 1
 }
+
+# Waits up to $2 seconds until the window manager manages a window titled $1
+# (only then does it pass on close requests).
+wait_for_managed_window() {
+    local title=$1 seconds=$2
+    for _ in $(seq 1 $((seconds * 10))); do
+        wmctrl -l 2>/dev/null | awk '{ $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' | grep -qx "$title" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+

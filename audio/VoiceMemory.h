@@ -1,0 +1,32 @@
+// The recording of one visitor's voice: copies of the blocks captured while
+// the tree listens, in capture order, and the WAV file made of them.
+#pragma once
+
+#include <memory>
+
+#include "app/PtrList.h"
+
+class MusicPlayer;
+class SoundSegment;
+
+class VoiceMemory : public PtrList {
+public:
+    // Bytes of one block: 8000 samples, 50 ms of the capture.
+    static constexpr int kBlockBytes = 16000;
+
+    ~VoiceMemory() override;
+
+    // Keeps a copy of one block; false, with nothing kept, when there is no
+    // memory for it.
+    bool AppendBlock(const void* samples);
+    void FreeBlocks();
+    // Writes every block as one RIFF WAVE file (PCM mono 16-bit, 160000 Hz,
+    // the 18-byte format chunk).
+    bool WriteWav(const char* fileName);
+};
+
+// The end of listening: writes the memory to "data\memory.wav" (or the first
+// of the numbered fallback names that can be written), and loads it as the
+// new `soundSegment` in place of the old one, on the player's performance.
+// The memory is emptied when the load succeeds.
+bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer);

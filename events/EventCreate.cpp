@@ -1,0 +1,24 @@
+#include "events/EventCreate.h"
+
+#include "events/EventManager.h"
+#include "events/FrameSteps.h"
+
+EventCreate::EventCreate(App* app) : Event(app, "EventCreate") {}
+
+EventCreate::~EventCreate() = default;
+
+bool EventCreate::Init()
+{
+    return true;
+}
+
+Event* EventCreate::Update(EventManager& manager)
+{
+    if (!Live())
+        return this;
+    SceneUpdate(*this);
+    RenderFrame(*this, nullptr);
+    if (EscapeHeld())
+        return FindEvent(manager, "EventFinish");
+    return this;
+}

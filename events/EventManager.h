@@ -1,0 +1,31 @@
+// Owns the three events and runs the current one once per frame.
+#pragma once
+
+#include "app/PtrList.h"
+
+class App;
+class Event;
+
+class EventManager : public PtrList {
+public:
+    EventManager();
+    ~EventManager() override;
+    // Destroys the event before dropping its slot.
+    void erase(int index) override;
+
+    bool Init(App* app);
+    void RunFrame();
+
+    App* app;
+    Event* current;
+
+private:
+    template <typename E>
+    bool Add();
+};
+
+// The event whose name is exactly `name`, in list order; null when none is.
+Event* FindEvent(EventManager& manager, const char* name);
+
+// The program-lifetime manager, made on first use and destroyed at exit.
+EventManager& TheEventManager();

@@ -1,0 +1,42 @@
+#include "events/FrameSteps.h"
+
+#include "app/App.h"
+#include "events/Event.h"
+#include "events/World.h"
+#include "visuals/Ground.h"
+#include "visuals/LightParticles.h"
+
+Matrix4 IdentityMatrix()
+{
+    Matrix4 identity;
+    identity.SetIdentity();
+    return identity;
+}
+
+void SceneUpdate(Event& event)
+{
+    IDirect3DDevice9* device = event.app->renderDevice.device;
+    World& world = *event.app->world;
+    world.lightParticles->Update(device, IdentityMatrix());
+}
+
+void RenderFrame(Event& event, const Overlay* overlay)
+{
+    App& app = *event.app;
+    IDirect3DDevice9* device = app.renderDevice.device;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    if (SUCCEEDED(device->BeginScene())) {
+        DrawScene(event, device);
+        if (overlay)
+            overlay->Draw(device);
+        device->EndScene();
+    }
+    app.renderDevice.PresentAndRecover(app.hwnd);
+}
+
+void DrawScene(Event& event, IDirect3DDevice9* device)
+{
+    World& world = *event.app->world;
+    world.ground->Draw(device, IdentityMatrix());
+    world.lightParticles->Draw(device, IdentityMatrix());
+}

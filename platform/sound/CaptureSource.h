@@ -1,0 +1,22 @@
+// Where a waveIn device's sound comes from: the microphone through SDL, or
+// the file microphone on the clock in use. The device asks, on the
+// application's thread, for whole blocks that are complete by now.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::sound {
+
+class CaptureSource {
+public:
+    virtual ~CaptureSource() = default;
+    // Starts (or resumes) capturing at `now`.
+    virtual void Start(std::uint32_t now) = 0;
+    // Stops capturing; what has not formed a whole block is dropped.
+    virtual void Stop() = 0;
+    // Writes the next `count` samples and answers true when they are all
+    // captured by `now`.
+    virtual bool NextBlock(std::uint32_t now, std::int16_t* out, int count) = 0;
+};
+
+} // namespace platform::sound

@@ -1,0 +1,143 @@
+#include "platform/sound/dmusic/Output.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/sound/SdlAudio.h"
+#include "platform/sound/dmusic/Mixer.h"
+
+namespace platform::sound {
+namespace {
+
+constexpr int kFrameBytes = kOutputChannels * 2;
+// The file's header is brought up to date about once a second, so that a
+// run that is killed still leaves a readable file.
+constexpr std::uint64_t kSizesEveryFrames = kOutputRate;
+// The speakers' queue, in milliseconds: its level at start and its bounds.
+constexpr int kQueueStart = 60;
+constexpr int kQueueLow = 10;
+constexpr int kQueueHigh = 250;
+
+constexpr int FramesOf(int milliseconds)
+{
+    return milliseconds * kOutputRate / 1000;
+}
+
+void PutU32(unsigned char* p, std::uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+void PutU16(unsigned char* p, std::uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+} // namespace
+
+std::unique_ptr<WavFileOutput> WavFileOutput::Create(const std::string& path, std::string* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        if (error)
+            *error = "cannot create the sound file " + path;
+        return nullptr;
+    }
+    std::unique_ptr<WavFileOutput> output(new WavFileOutput(file));
+    output->WriteSizes();
+    return output;
+}
+
+WavFileOutput::~WavFileOutput()
+{
+    WriteSizes();
+    std::fclose(file);
+}
+
+// The 44-byte header of 16-bit stereo PCM, with the sizes so far.
+void WavFileOutput::WriteSizes()
+{
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frameCount * kFrameBytes);
+    unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    PutU32(header + 4, 36 + dataBytes);
+    PutU32(header + 16, 16);
+    PutU16(header + 20, 1);
+    PutU16(header + 22, kOutputChannels);
+    PutU32(header + 24, kOutputRate);
+    PutU32(header + 28, kOutputRate * kFrameBytes);
+    PutU16(header + 32, kFrameBytes);
+    PutU16(header + 34, 16);
+    std::memcpy(header + 36, "data", 4);
+    PutU32(header + 40, dataBytes);
+    const long end = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof header, file);
+    std::fseek(file, end > 44 ? end : 44, SEEK_SET);
+    framesSinceSizes = 0;
+}
+
+void WavFileOutput::Write(const std::int16_t* frames, int count)
+{
+    bytes.resize(static_cast<std::size_t>(count) * kFrameBytes);
+    for (std::size_t i = 0; i < bytes.size() / 2; ++i)
+        PutU16(&bytes[2 * i], static_cast<std::uint16_t>(frames[i]));
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    frameCount += static_cast<std::uint64_t>(count);
+    framesSinceSizes += static_cast<std::uint64_t>(count);
+    if (framesSinceSizes >= kSizesEveryFrames)
+        WriteSizes();
+}
+
+std::unique_ptr<SpeakerOutput> SpeakerOutput::Open(std::string* error)
+{
+    std::string problem;
+    if (!sdl::AcquireAudio(&problem)) {
+        if (error)
+            *error = "no sound output device (" + problem + ")";
+        return nullptr;
+    }
+    std::unique_ptr<SpeakerOutput> output(new SpeakerOutput());
+    SDL_AudioSpec wanted{};
+    wanted.freq = kOutputRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = kOutputChannels;
+    wanted.samples = 1024;
+    output->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (output->device == 0) {
+        if (error)
+            *error = "cannot open the sound output device " + sdl::DefaultDeviceName(false) + " (" + SDL_GetError() + ")";
+        sdl::ReleaseAudio();
+        return nullptr;
+    }
+    output->QueueSilence(FramesOf(kQueueStart));
+    SDL_PauseAudioDevice(output->device, 0);
+    return output;
+}
+
+SpeakerOutput::~SpeakerOutput()
+{
+    sdl::CloseDeviceBounded(device, 1000);
+    sdl::ReleaseAudio();
+}
+
+void SpeakerOutput::QueueSilence(int frames)
+{
+    const std::vector<std::int16_t> silence(static_cast<std::size_t>(frames) * kOutputChannels, 0);
+    SDL_QueueAudio(device, silence.data(), static_cast<Uint32>(silence.size() * sizeof(std::int16_t)));
+}
+
+void SpeakerOutput::Write(const std::int16_t* frames, int count)
+{
+    const Uint32 queuedFrames = SDL_GetQueuedAudioSize(device) / kFrameBytes;
+    if (queuedFrames > static_cast<Uint32>(FramesOf(kQueueHigh)))
+        return;
+    if (queuedFrames < static_cast<Uint32>(FramesOf(kQueueLow)))
+        QueueSilence(FramesOf(kQueueStart) - static_cast<int>(queuedFrames));
+    SDL_QueueAudio(device, frames, static_cast<Uint32>(count) * kFrameBytes);
+}
+
+} // namespace platform::sound

@@ -1,0 +1,49 @@
+#include "visuals/Sprite.h"
+
+#include "graphics/RenderDevice.h"
+#include "graphics/Texture.h"
+
+Sprite::Sprite() : owner(nullptr), sprite(nullptr), image(nullptr) {}
+
+Sprite::~Sprite()
+{
+    if (sprite) {
+        sprite->OnLostDevice();
+        sprite->Release();
+        sprite = nullptr;
+    }
+}
+
+bool Sprite::OnLostDevice(RenderDevice*)
+{
+    if (sprite)
+        sprite->OnLostDevice();
+    return true;
+}
+
+bool Sprite::OnResetDevice(RenderDevice*)
+{
+    if (sprite)
+        sprite->OnResetDevice();
+    return true;
+}
+
+bool Sprite::Create(Texture* texture, RenderDevice* renderDevice)
+{
+    if (FAILED(D3DXCreateSprite(renderDevice->device, &sprite))) {
+        sprite = nullptr;
+        return false;
+    }
+    image = texture;
+    owner = renderDevice;
+    renderDevice->resources.push_back(static_cast<DeviceResource*>(this));
+    return true;
+}
+
+void Sprite::Draw(IDirect3DDevice9*, const RECT* sourceRect, const D3DXVECTOR2* scaling,
+                  const D3DXVECTOR2* rotationCentre, float rotation, const D3DXVECTOR2* translation, D3DCOLOR colour)
+{
+    sprite->Begin();
+    sprite->Draw(image->texture, sourceRect, scaling, rotationCentre, rotation, translation, colour);
+    sprite->End();
+}
