@@ -154,7 +154,8 @@ struct Vertex142 {
     float u, v;
 };
 
-const Vertex142 kQuad[4] = {};
+// Room for four vertices of the largest format.
+const std::uint8_t kQuad[4 * 36] = {};
 
 } // namespace
 
