@@ -60,6 +60,13 @@ private:
         std::vector<ClipVertex> vertices;
         std::vector<ScreenVertex> projected;
         std::vector<std::uint8_t> needsClipping;
+        struct TexelCache {
+            bool valid = false;
+            std::uint16_t state = 0;
+            bool flat = false;
+            std::uint32_t argb = 0;
+            bool textured = false;
+        } texelCache;
         std::vector<Triangle> triangles;  // the first triangleCount are this batch's
         std::size_t triangleCount = 0;
     };

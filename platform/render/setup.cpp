@@ -132,7 +132,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     t.state = input.stateIndex;
     t.flatColor = input.flat;
     t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
-    t.textured = TexelMatters(t, *input.state);
+    t.textured = input.textured;
     t.z = basis.Fit(v[0]->z, v[1]->z, v[2]->z);
     // A flat colour without a texel that matters needs depth alone: the
     // tree's shadows, the fade quad.

@@ -46,6 +46,7 @@ struct SetupInput {
     int winding;
     bool flat;
     std::uint32_t flatArgb;
+    bool textured;  // TexelMatters for this state and colour
 };
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const SetupInput& input, Triangle& out);
@@ -57,7 +58,7 @@ bool Culled(CullMode cull, int winding);
 
 // raster.cpp: whether a triangle's pixels read its texture at all, and
 // drawing the rows of a set-up triangle that belong to `rows`.
-bool TexelMatters(const Triangle& triangle, const RasterState& state);
+bool TexelMatters(const RasterState& state, bool flat, std::uint32_t flatArgb);
 bool Overlaps(const Triangle& triangle, RowSet rows);
 void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
 

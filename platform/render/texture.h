@@ -49,10 +49,12 @@ QUORIN_HOT std::uint32_t SampleLevel(const TextureLevel& level, float u, float v
     std::uint32_t ft = static_cast<std::uint32_t>(t & (kTexelFractionScale - 1));
     s >>= kTexelFractionBits;
     t >>= kTexelFractionBits;
-    int x0 = AddressTexel(s, level.width, addressU);
-    int x1 = AddressTexel(s + 1, level.width, addressU);
     const auto* base = reinterpret_cast<const std::uint8_t*>(level.texels);
+    int x0 = AddressTexel(s, level.width, addressU);
     const auto* row0 = reinterpret_cast<const std::uint32_t*>(base + AddressTexel(t, level.height, addressV) * level.pitch);
+    // On a texel centre, as a sprite at unit scale always is, there is nothing to blend.
+    if ((fs | ft) == 0) return row0[x0];
+    int x1 = AddressTexel(s + 1, level.width, addressU);
     const auto* row1 =
         reinterpret_cast<const std::uint32_t*>(base + AddressTexel(t + 1, level.height, addressV) * level.pitch);
     std::uint32_t top = LerpTexel(row0[x0], row0[x1], fs);
