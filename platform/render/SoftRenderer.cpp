@@ -186,7 +186,6 @@ void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, 
     const ClipVertex* v = group.vertices.data();
     const RasterState& state = states_[command.state];
     SetupInput input;
-    input.state = &state;
     input.stateIndex = command.state;
     input.viewport = &viewport_;
     input.targetWidth = width_;

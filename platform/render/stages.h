@@ -20,7 +20,6 @@ void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& la
 
 // clip.cpp: projects every vertex of a draw that needs no clipping, and
 // marks those that do; a triangle of unmarked vertices goes straight to setup.
-ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& viewport);
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
                      std::uint8_t* needsClipping);
 
@@ -37,7 +36,6 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
 // with `winding` 0 the triangle's own snapped area decides and is culled here. `flat` says that the three
 // original vertices share the colour `flatArgb`. False when nothing is drawn.
 struct SetupInput {
-    const RasterState* state;
     std::uint16_t stateIndex;
     const Viewport* viewport;
     int targetWidth;
