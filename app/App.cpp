@@ -4,9 +4,11 @@
 #include <new>
 
 #include "app/Configuration.h"
+#include "audio/VoiceMemory.h"
 #include "events/EventManager.h"
 #include "events/World.h"
 #include "network/PeerLink.h"
+#include "visuals/FloatingImageField.h"
 #include "platform/files.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -27,7 +29,7 @@ void ResetFrameClock()
     frameStart = 0;
 }
 
-App::App() : width(0), height(0), running(1), framePeriod(0), world(nullptr) {}
+App::App() : width(0), height(0), running(1), framePeriod(0), world(nullptr), floatingImages(nullptr) {}
 
 App::~App()
 {
@@ -52,13 +54,31 @@ bool App::Init(HINSTANCE instance, int cmdShow)
     height = 480;
     if (!renderDevice.Init(hwnd, 640, 480, false))
         return Fail("creating the render device");
+    if (!musicPlayer.Init(hwnd))
+        return Fail("starting the music player");
     framePeriod = 50;
     world = &TheWorld();
     if (!world->Init(this, width, height))
         return Fail("building the world");
+    if (!StartFloatingImages())
+        return Fail("creating the floating images");
     if (!TheEventManager().Init(this))
         return Fail("starting the events");
+    waveCapture.Open(hwnd);
     return StartNetwork();
+}
+
+// The images' textures are made with a device context of the back buffer,
+// which goes back whether or not they could be made.
+bool App::StartFloatingImages()
+{
+    HDC dc = nullptr;
+    if (!renderDevice.backBuffer || FAILED(renderDevice.backBuffer->GetDC(&dc)))
+        return false;
+    floatingImages = &TheFloatingImageField();
+    const bool made = floatingImages->Init(dc, &renderDevice, width, height);
+    renderDevice.backBuffer->ReleaseDC(dc);
+    return made;
 }
 
 // The network link is optional: without the configuration file the program
@@ -113,10 +133,20 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Shutdown();
         PostQuitMessage(0);
         break;
+    case MM_WIM_DATA:
+        HandleCaptureBlock(reinterpret_cast<WAVEHDR*>(lParam));
+        break;
     default:
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Until the World has a tree, nobody listens: blocks only reach the samples.
+void App::HandleCaptureBlock(WAVEHDR* header)
+{
+    if (world && world->voiceMemory)
+        waveCapture.HandleBlock(header, world->samples, *world->voiceMemory, false);
 }
 
 void App::OnLoopEnd() {}
@@ -127,4 +157,5 @@ void App::Shutdown()
     peerLink.reset();
     if (world)
         world->Teardown();
+    musicPlayer.Release();
 }

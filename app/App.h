@@ -6,10 +6,13 @@
 #include <string>
 
 #include "app/Window.h"
+#include "audio/MusicPlayer.h"
+#include "audio/WaveCapture.h"
 #include "graphics/RenderDevice.h"
 
 class World;
 
+class FloatingImageField;
 class PeerLink;
 
 class App : public Window {
@@ -32,12 +35,17 @@ public:
     BYTE running;
     DWORD framePeriod;
     RenderDevice renderDevice;
+    MusicPlayer musicPlayer;
+    WaveCapture waveCapture;
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
+    FloatingImageField* floatingImages;
 
 private:
     bool Fail(const char* step);
+    bool StartFloatingImages();
     bool StartNetwork();
+    void HandleCaptureBlock(WAVEHDR* header);
 
     std::string startupFailure;
 };
