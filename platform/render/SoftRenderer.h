@@ -1,9 +1,9 @@
 // The software renderer: records draws as they come, and runs them through
 // the pipeline's stages in batches, on all worker threads at once. Vertex
 // processing, clipping and setup split the batch's draws between threads;
-// rasterising splits the screen into row bands, each band drawing every
-// triangle in submission order, so the picture does not depend on the
-// number of threads. All buffers are kept from frame to frame.
+// rasterising gives each thread every n-th row, each drawing the triangles
+// in submission order, so the picture does not depend on the number of
+// threads. All buffers are kept from frame to frame.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,6 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    int Threads() const { return pool_.Threads(); }
     // Finished buffers, as BackBuffer gives them.
     const std::uint32_t* Color() const;
     const std::uint16_t* Depth() const;
