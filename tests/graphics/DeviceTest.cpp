@@ -290,8 +290,9 @@ TEST_F(DeviceTest, BadArgumentsAreRefused)
         EXPECT_EQ(call(), D3DERR_INVALIDCALL) << name;
     EXPECT_EQ(made, nullptr);
 
-    device->SetFVF(0x142);
-    EXPECT_EQ(inScene([&] { return device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, kQuad, sizeof(Vertex142)); }), D3D_OK)
+    device->SetFVF(0x144);
+    const std::uint8_t screenQuad[4 * 28] = {};
+    EXPECT_EQ(inScene([&] { return device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, screenQuad, 28); }), D3D_OK)
         << "a valid draw is accepted";
     foreign->Release();
     texture->Release();
