@@ -2,9 +2,13 @@
 # The real capture path: a private PulseAudio server with a pipe source, read
 # through the layer with SDL's pulseaudio driver. One run checks the tone
 # that arrives; another lets the source stall and checks that shutdown, SDL's
-# included, comes back. Each runs in a process of its own, under a time limit.
+# included, comes back; the last runs the program with a window on a source
+# that never delivers and checks that it still ends. Each runs in a process
+# of its own, under a time limit.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+. "$source_dir/tests/system/lib/xsession.sh"
 
 command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed"; exit 1; }
 
@@ -12,6 +16,7 @@ work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 cleanup() {
+    stop_x_session
     pulseaudio --kill 2>/dev/null || true
     rm -rf "$work"
 }
@@ -43,4 +48,22 @@ for test in AToneFedToTheServerArrivesAt160000SamplesPerSecond AStalledSourceDoe
         exit 1
     fi
 done
+start_x_session
+cp -r "$source_dir/data" "$work/"
+status=0
+# This step is about the ending. Presenting frames makes Mesa's llvmpipe
+# register JIT code that LeakSanitizer reports at exit (it is not ours and
+# happens with any sound driver), so leak checking is off for this one run.
+(cd "$work" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    timeout 60 "$build/quorin" --windowed --frames 40 2>"$work/err.txt") || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "the program on a silent microphone ended with status $status:"
+    cat "$work/err.txt"
+    exit 1
+fi
+if grep -q "no microphone" "$work/err.txt"; then
+    echo "the microphone of the sound server did not open:"
+    cat "$work/err.txt"
+    exit 1
+fi
 echo "sound_pulse_capture: passed"
