@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/Configuration.h"
+#include "audio/VoiceMemory.h"
 #include "events/EventManager.h"
 #include "events/World.h"
 #include "network/PeerLink.h"
@@ -53,6 +54,8 @@ bool App::Init(HINSTANCE instance, int cmdShow)
     height = 480;
     if (!renderDevice.Init(hwnd, 640, 480, false))
         return Fail("creating the render device");
+    if (!musicPlayer.Init(hwnd))
+        return Fail("starting the music player");
     framePeriod = 50;
     world = &TheWorld();
     if (!world->Init(this, width, height))
@@ -61,6 +64,7 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("creating the floating images");
     if (!TheEventManager().Init(this))
         return Fail("starting the events");
+    waveCapture.Open(hwnd);
     return StartNetwork();
 }
 
@@ -129,10 +133,20 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Shutdown();
         PostQuitMessage(0);
         break;
+    case MM_WIM_DATA:
+        HandleCaptureBlock(reinterpret_cast<WAVEHDR*>(lParam));
+        break;
     default:
         break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Until the World has a tree, nobody listens: blocks only reach the samples.
+void App::HandleCaptureBlock(WAVEHDR* header)
+{
+    if (world && world->voiceMemory)
+        waveCapture.HandleBlock(header, world->samples, *world->voiceMemory, false);
 }
 
 void App::OnLoopEnd() {}
@@ -143,4 +157,5 @@ void App::Shutdown()
     peerLink.reset();
     if (world)
         world->Teardown();
+    musicPlayer.Release();
 }

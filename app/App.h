@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/Window.h"
+#include "audio/MusicPlayer.h"
+#include "audio/WaveCapture.h"
 #include "graphics/RenderDevice.h"
 
 class World;
@@ -33,6 +35,8 @@ public:
     BYTE running;
     DWORD framePeriod;
     RenderDevice renderDevice;
+    MusicPlayer musicPlayer;
+    WaveCapture waveCapture;
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
     FloatingImageField* floatingImages;
@@ -41,6 +45,7 @@ private:
     bool Fail(const char* step);
     bool StartFloatingImages();
     bool StartNetwork();
+    void HandleCaptureBlock(WAVEHDR* header);
 
     std::string startupFailure;
 };

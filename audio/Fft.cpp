@@ -1,12 +1,10 @@
-// Iterative radix-4 decimation in time: each pass merges four transforms of
-// size h into one of size 4h (two radix-2 stages at once). The first pass
-// reads the input in bit-reversed order into a work area, the others run in
-// place there and the last writes the result back. For an odd power of two
-// the first pass is a radix-2 one. The passes
-// with h >= 2 work on two neighbouring butterflies at a time through the
-// compiler's generic vectors, which every target lowers to its own SIMD
-// without host-specific flags. The inverse runs the forward passes on the
-// conjugate.
+// Iterative decimation in time: each pass merges 8 (or 4) transforms of
+// size h into one of size 8h (or 4h), three (or two) radix-2 stages at once.
+// The first pass reads the input in bit-reversed order into a work area, the
+// others run in place there and the last writes the result back. The passes
+// work on two neighbouring butterflies at a time through the compiler's
+// generic vectors, which every target lowers to its own SIMD without
+// host-specific flags. The inverse runs the forward passes on the conjugate.
 #include "audio/Fft.h"
 
 #include <cmath>
@@ -17,9 +15,10 @@ namespace {
 
 using Vec = float __attribute__((vector_size(16)));
 
-// Floats of twiddle table per pair of butterflies: three factors, each as a
-// duplicated real part and a sign-arranged imaginary part.
-constexpr int kTwiddleFloatsPerPair = 24;
+// Floats of twiddle table per factor for a pair of butterflies: the real
+// parts duplicated, then the imaginary parts arranged by sign.
+constexpr int kFloatsPerFactor = 8;
+constexpr int kMaxPasses = 16;
 
 int Log2(int n)
 {
@@ -39,17 +38,51 @@ int BitReverseEntries(int n)
     return 2 + static_cast<int>(std::floor(std::sqrt(static_cast<double>(n))));
 }
 
-// The first vector pass merges blocks of 2 (odd sizes) or 4 (even sizes).
-int FirstVectorSpan(int bits)
+// The first pass: a radix-8 one for powers of eight from 64 on, else a
+// radix-2 one for odd powers of two and a radix-4 one for even ones.
+int FirstPassBits(int bits)
 {
-    return (bits % 2 == 1) ? 2 : 4;
+    if (bits >= 6 && bits % 3 == 0)
+        return 3;
+    return bits % 2 == 1 ? 1 : 2;
+}
+
+// The passes after the first: each merges `radix` transforms of size h.
+// Radix-8 passes do most of the work; after a radix-2 or radix-4 first pass
+// the bits left are even, and one or two radix-4 passes make up what a
+// whole number of radix-8 passes cannot.
+struct Pass {
+    int radix;
+    int h;
+};
+
+int PlanPasses(int bits, Pass* passes)
+{
+    if (bits < 2)
+        return 0;
+    int h = 1 << FirstPassBits(bits);
+    const int rest = bits - FirstPassBits(bits);
+    const int radix4Passes = rest % 3 == 0 ? 0 : (rest % 3 == 2 ? 1 : 2);
+    int count = 0;
+    for (int i = 0; i < radix4Passes; ++i, h *= 4)
+        passes[count++] = Pass{4, h};
+    for (int done = 2 * radix4Passes; done < rest; done += 3, h *= 8)
+        passes[count++] = Pass{8, h};
+    return count;
+}
+
+int TableFloats(const Pass& pass)
+{
+    return (pass.h / 2) * (pass.radix - 1) * kFloatsPerFactor;
 }
 
 int TwiddleFloats(int n)
 {
+    Pass passes[kMaxPasses];
+    const int count = PlanPasses(Log2(n), passes);
     int floats = 0;
-    for (int h = FirstVectorSpan(Log2(n)); 4 * h <= n; h *= 4)
-        floats += (h / 2) * kTwiddleFloatsPerPair;
+    for (int i = 0; i < count; ++i)
+        floats += TableFloats(passes[i]);
     return floats;
 }
 
@@ -82,6 +115,21 @@ Vec TimesMinusI(Vec v)
 {
     const Vec sign = {1.0f, -1.0f, 1.0f, -1.0f};
     return SwapParts(v) * sign;
+}
+
+// Multiplies by e^(-i pi/4) and by e^(-3i pi/4).
+Vec TimesW8(Vec v)
+{
+    const float s = static_cast<float>(M_SQRT1_2);
+    const Vec same = {s, s, s, s}, mixed = {s, -s, s, -s};
+    return v * same + SwapParts(v) * mixed;
+}
+
+Vec TimesW8Cubed(Vec v)
+{
+    const float s = static_cast<float>(M_SQRT1_2);
+    const Vec same = {-s, -s, -s, -s}, mixed = {s, -s, s, -s};
+    return v * same + SwapParts(v) * mixed;
 }
 
 void StoreFactor(float* out, double angle0, double angle1)
@@ -167,7 +215,7 @@ void Radix4Pass(const float* in, float* out, int n, int h, const float* table)
     const int stride = 2 * h;
     for (int block = 0; block < n; block += 4 * h) {
         const float* w = table;
-        for (int j = 0; j < h; j += 2, w += kTwiddleFloatsPerPair) {
+        for (int j = 0; j < h; j += 2, w += 3 * kFloatsPerFactor) {
             const int at = 2 * (block + j);
             const Vec a = Load(in + at);
             const Vec b = Multiply(Load(in + at + stride), w + 8);
@@ -178,6 +226,74 @@ void Radix4Pass(const float* in, float* out, int n, int h, const float* table)
             Store(out + at + stride, t1 + t3);
             Store(out + at + 2 * stride, t0 - t2);
             Store(out + at + 3 * stride, t1 - t3);
+        }
+    }
+}
+
+// The eight-point transform of inputs held in bit-reversed order (y[m] is
+// input reverse(m)), as two four-point ones (even and odd inputs) and a
+// last radix-2 step; the result replaces y in natural order. Written out
+// in full so that everything stays in registers.
+struct Eight {
+    Vec y0, y1, y2, y3, y4, y5, y6, y7;
+};
+
+inline __attribute__((always_inline)) Eight EightPoint(const Eight& in)
+{
+    const Vec ep = in.y0 + in.y1, eq = in.y0 - in.y1, er = in.y2 + in.y3, et = TimesMinusI(in.y2 - in.y3);
+    const Vec op = in.y4 + in.y5, oq = in.y4 - in.y5, orr = in.y6 + in.y7, ot = TimesMinusI(in.y6 - in.y7);
+    const Vec e0 = ep + er, e1 = eq + et, e2 = ep - er, e3 = eq - et;
+    const Vec o0 = op + orr, o1 = TimesW8(oq + ot), o2 = TimesMinusI(op - orr), o3 = TimesW8Cubed(oq - ot);
+    return Eight{e0 + o0, e1 + o1, e2 + o2, e3 + o3, e0 - o0, e1 - o1, e2 - o2, e3 - o3};
+}
+
+// The first pass of a size that is a power of eight, where every twiddle
+// factor is 1, two blocks at a time like the four-point one below: block m
+// of the eight reads input reverse(m) of the stride.
+void UnitRadix8GatherPass(const float* in, float* out, int n, const BitReversal& reverse)
+{
+    const int e = 2 * (n / 8);
+    for (int r = 0; r < n / 8; r += 2) {
+        const float* p = in + 2 * r;
+        const Eight z = EightPoint(Eight{Load(p), Load(p + 4 * e), Load(p + 2 * e), Load(p + 6 * e), Load(p + e),
+                                         Load(p + 5 * e), Load(p + 3 * e), Load(p + 7 * e)});
+        float* first = out + 2 * reverse(r);
+        float* second = first + n;
+        Store(first, __builtin_shufflevector(z.y0, z.y1, 0, 1, 4, 5));
+        Store(first + 4, __builtin_shufflevector(z.y2, z.y3, 0, 1, 4, 5));
+        Store(first + 8, __builtin_shufflevector(z.y4, z.y5, 0, 1, 4, 5));
+        Store(first + 12, __builtin_shufflevector(z.y6, z.y7, 0, 1, 4, 5));
+        Store(second, __builtin_shufflevector(z.y0, z.y1, 2, 3, 6, 7));
+        Store(second + 4, __builtin_shufflevector(z.y2, z.y3, 2, 3, 6, 7));
+        Store(second + 8, __builtin_shufflevector(z.y4, z.y5, 2, 3, 6, 7));
+        Store(second + 12, __builtin_shufflevector(z.y6, z.y7, 2, 3, 6, 7));
+    }
+}
+
+// One radix-8 pass with span h >= 2: the points j + m h (m = 0..7) of each
+// block of 8h, block m taking the factor W^(j reverse(m)) since the blocks
+// hold their transforms in bit-reversed order; w + 8 (k - 1) holds W^(k j).
+void Radix8Pass(const float* in, float* out, int n, int h, const float* table)
+{
+    const int s = 2 * h;
+    for (int block = 0; block < n; block += 8 * h) {
+        const float* w = table;
+        for (int j = 0; j < h; j += 2, w += 7 * kFloatsPerFactor) {
+            const int at = 2 * (block + j);
+            const float* p = in + at;
+            const Eight z = EightPoint(Eight{Load(p), Multiply(Load(p + s), w + 24), Multiply(Load(p + 2 * s), w + 8),
+                                             Multiply(Load(p + 3 * s), w + 40), Multiply(Load(p + 4 * s), w),
+                                             Multiply(Load(p + 5 * s), w + 32), Multiply(Load(p + 6 * s), w + 16),
+                                             Multiply(Load(p + 7 * s), w + 48)});
+            float* q = out + at;
+            Store(q, z.y0);
+            Store(q + s, z.y1);
+            Store(q + 2 * s, z.y2);
+            Store(q + 3 * s, z.y3);
+            Store(q + 4 * s, z.y4);
+            Store(q + 5 * s, z.y5);
+            Store(q + 6 * s, z.y6);
+            Store(q + 7 * s, z.y7);
         }
     }
 }
@@ -257,14 +373,16 @@ void Fft::BuildTables()
             reversed |= ((k >> bit) & 1) << (halfBits - 1 - bit);
         bitReverseWork[2 + k] = reversed;
     }
+    // A radix-4 pass takes W^j, W^2j, W^3j in that order; a radix-8 pass
+    // W^kj for k = 1..7 (W = e^(-2 pi i / (radix h))).
+    Pass passes[kMaxPasses];
+    const int count = PlanPasses(Log2(n), passes);
     float* out = twiddles;
-    for (int h = FirstVectorSpan(Log2(n)); 4 * h <= n; h *= 4) {
-        const double step = -2.0 * M_PI / (4.0 * h);
-        for (int j = 0; j < h; j += 2, out += kTwiddleFloatsPerPair) {
-            StoreFactor(out, step * j, step * (j + 1));
-            StoreFactor(out + 8, step * 2 * j, step * 2 * (j + 1));
-            StoreFactor(out + 16, step * 3 * j, step * 3 * (j + 1));
-        }
+    for (int p = 0; p < count; ++p) {
+        const double step = -2.0 * M_PI / (static_cast<double>(passes[p].radix) * passes[p].h);
+        for (int j = 0; j < passes[p].h; j += 2)
+            for (int k = 1; k < passes[p].radix; ++k, out += kFloatsPerFactor)
+                StoreFactor(out, step * k * j, step * k * (j + 1));
     }
     bitReverseWork[0] = n;
     bitReverseWork[1] = TwiddleFloats(n);
@@ -279,22 +397,28 @@ void Fft::ForwardPasses(float* data) const
     const BitReversal reverse{bitReverseWork + 2, bits / 2, bits % 2};
     if (bits == 0)
         return;
-    if (bits % 2 == 1)
+    if (FirstPassBits(bits) == 3)
+        UnitRadix8GatherPass(data, work, n, reverse);
+    else if (bits % 2 == 1)
         Radix2GatherPass(data, work, n, reverse);
     else if (n == 4)
         FourPointTransform(data, work);
     else
         UnitRadix4GatherPass(data, work, n, reverse);
-    const float* table = twiddles;
-    const int first = FirstVectorSpan(bits);
-    if (4 * first > n) {
+    Pass passes[kMaxPasses];
+    const int count = PlanPasses(bits, passes);
+    if (count == 0) {
         std::memcpy(data, work, 2 * static_cast<std::size_t>(n) * sizeof(float));
         return;
     }
-    for (int h = first; 4 * h <= n; h *= 4) {
-        const bool last = 16 * h > n;
-        Radix4Pass(work, last ? data : work, n, h, table);
-        table += (h / 2) * kTwiddleFloatsPerPair;
+    const float* table = twiddles;
+    for (int p = 0; p < count; ++p) {
+        float* target = p + 1 == count ? data : work;
+        if (passes[p].radix == 4)
+            Radix4Pass(work, target, n, passes[p].h, table);
+        else
+            Radix8Pass(work, target, n, passes[p].h, table);
+        table += TableFloats(passes[p]);
     }
 }
 

@@ -29,8 +29,8 @@ private:
     // were built for (0 until then); the rest is the bit reversal of the
     // half-width indices, from which every full index's reversal is made.
     std::int32_t* bitReverseWork;
-    // Per butterfly pass, per pair of neighbouring butterflies, the three
-    // twiddle factors laid out as the vector multiply reads them.
+    // Per butterfly pass, per pair of neighbouring butterflies, the twiddle
+    // factors laid out as the vector multiply reads them.
     float* twiddles;
     std::int32_t pointCount;
     std::int32_t forward;

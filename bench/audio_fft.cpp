@@ -40,25 +40,23 @@ void FftForward4096(benchmark::State& state)
     }
 }
 
+// In place like ours, so that both runs include the same fresh copy of the
+// input.
 void FftwForward4096(benchmark::State& state)
 {
-    fftwf_complex* in = fftwf_alloc_complex(kPoints);
-    fftwf_complex* out = fftwf_alloc_complex(kPoints);
-    fftwf_plan plan = fftwf_plan_dft_1d(kPoints, in, out, FFTW_FORWARD, FFTW_MEASURE);
+    fftwf_complex* data = fftwf_alloc_complex(kPoints);
+    fftwf_plan plan = fftwf_plan_dft_1d(kPoints, data, data, FFTW_FORWARD, FFTW_MEASURE);
     const std::vector<float> input = TestSignal();
-    for (int j = 0; j < kPoints; ++j) {
-        in[j][0] = input[2 * j];
-        in[j][1] = input[2 * j + 1];
-    }
     for (auto _ : state) {
+        std::copy(input.begin(), input.end(), reinterpret_cast<float*>(data));
         fftwf_execute(plan);
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(data);
     }
     fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
+    fftwf_free(data);
 }
 
+// KissFFT works out of place; its input is never changed, so it needs no copy.
 void KissFftForward4096(benchmark::State& state)
 {
     kiss_fft_cfg config = kiss_fft_alloc(kPoints, 0, nullptr, nullptr);

@@ -8,11 +8,14 @@
 
 class App;
 class LightParticles;
+class Spectrum;
 class TitleSprite;
 class FadeQuad;
 class Logo;
 class CreditSprite;
 class Ground;
+class VoiceMemory;
+class SoundSegment;
 
 class World {
 public:
@@ -21,19 +24,25 @@ public:
 
     bool Init(App* app, int width, int height);
     void Teardown();
+    // Writes the voice memory file and loads it as the new sound segment.
+    bool PlayVoiceMemory();
 
     App* app;
     std::unique_ptr<LightParticles> lightParticles;
+    std::unique_ptr<Spectrum> spectrum;
+    std::unique_ptr<SoundSegment> soundSegment;
     std::unique_ptr<TitleSprite> titleSprite;
     std::unique_ptr<FadeQuad> fadeQuad;
     std::unique_ptr<Logo> logo;
     std::unique_ptr<CreditSprite> creditSprite;
     std::unique_ptr<Ground> ground;
+    std::unique_ptr<VoiceMemory> voiceMemory;
     // The latest captured block is copied to the start (16000 bytes of it).
     int16_t samples[16000];
 
 private:
     bool Fail(const char* what);
+    const char* LightFailure() const;
     bool BuildFadeQuad(int width, int height);
 };
 

@@ -51,7 +51,7 @@ double RelativeError(const std::vector<float>& got, const std::vector<std::compl
 
 TEST(FftTest, MatchesTheDefinitionInBothDirections)
 {
-    for (int n : {1, 2, 4, 8, 16, 32, 64, 512, 1024, 4096}) {
+    for (int n : {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
         for (bool forward : {true, false}) {
             SCOPED_TRACE(testing::Message() << "n = " << n << (forward ? " forward" : " inverse"));
             std::vector<float> data = RandomSignal(n, static_cast<unsigned>(n));

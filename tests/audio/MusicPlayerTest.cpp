@@ -74,13 +74,11 @@ protected:
     void SetUp() override
     {
         HeadlessRuntime::SetUp();
-        CoInitialize(nullptr);
         liveBefore = platform::sound::LiveDirectMusicObjects();
     }
 
     void TearDown() override
     {
-        CoUninitialize();
         HeadlessRuntime::TearDown();
     }
 

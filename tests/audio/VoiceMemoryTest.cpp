@@ -43,7 +43,6 @@ protected:
         ASSERT_EQ(mkdir(privateFolder.c_str(), 0700), 0);
         setenv("XDG_RUNTIME_DIR", privateFolder.c_str(), 1);
         std::filesystem::create_directory("data");
-        CoInitialize(nullptr);
         ASSERT_TRUE(player.Init(nullptr));
     }
 
@@ -51,7 +50,6 @@ protected:
     {
         segment.reset();
         player.Release();
-        CoUninitialize();
         if (previousRuntime.empty())
             unsetenv("XDG_RUNTIME_DIR");
         else

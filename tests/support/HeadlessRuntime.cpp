@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/App.h"
+#include "platform/com.h"
 #include "platform/runtime.h"
 
 namespace testsupport {
@@ -18,6 +19,8 @@ void HeadlessRuntime::SetUp()
     ResetFrameClock();
     platform::Options().headless = true;
     ASSERT_TRUE(platform::StartRuntime());
+    // The apartment the entry point opens before the App exists.
+    CoInitialize(nullptr);
     char pattern[] = "/tmp/quorin-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     scratch = pattern;
@@ -27,6 +30,7 @@ void HeadlessRuntime::SetUp()
 
 void HeadlessRuntime::TearDown()
 {
+    CoUninitialize();
     platform::ResetRuntime();
     ResetFrameClock();
     if (!previousDirectory.empty())

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "app/App.h"
+#include "audio/VoiceMemory.h"
+#include "events/World.h"
+#include "platform/faults.h"
+#include "platform/runtime.h"
+#include "tests/audio/AudioFixtures.h"
+#include "tests/support/HeadlessRuntime.h"
+
+namespace {
+
+class AppSoundTest : public testsupport::HeadlessRuntime {
+protected:
+    void SetUp() override
+    {
+        HeadlessRuntime::SetUp();
+        CopyDefaultAssets();
+    }
+};
+
+} // namespace
+
+TEST_F(AppSoundTest, CaptureBlocksReachTheWorldThroughTheWindowProcedure)
+{
+    std::vector<std::int16_t> voice(160000);
+    for (std::size_t i = 0; i < voice.size(); ++i)
+        voice[i] = static_cast<std::int16_t>(i % 20000 + 1);
+    WriteFile("voice.wav", audiotest::PcmWav(160000, 1, 16, voice));
+    platform::Options().voiceFile = ScratchDirectory() + "/voice.wav";
+    platform::Options().voiceStart = 0.0;
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    ASSERT_NE(app.waveCapture.device, nullptr);
+    audiotest::PumpUntil(500);
+    // Ten blocks: the buffers kept circulating, and the latest is in place.
+    EXPECT_EQ(app.world->samples[0], (9 * 8000) % 20000 + 1);
+    EXPECT_EQ(app.world->samples[7999], (9 * 8000 + 7999) % 20000 + 1);
+    EXPECT_EQ(app.world->samples[8000], 0) << "the second half of the area is never written";
+    EXPECT_EQ(app.world->voiceMemory->size(), 0) << "nobody listens yet";
+}
+
+TEST_F(AppSoundTest, ShutdownReleasesTheMusicPlayerAfterTheWorld)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    ASSERT_NE(app.world->voiceMemory, nullptr);
+    ASSERT_NE(app.world->soundSegment, nullptr);
+    app.Shutdown();
+    EXPECT_EQ(app.world->soundSegment, nullptr);
+    EXPECT_EQ(app.musicPlayer.performance, nullptr);
+    EXPECT_EQ(app.musicPlayer.loader, nullptr);
+    app.Shutdown();
+}
+
+TEST_F(AppSoundTest, NoSoundOutputFailsStartUpNamingTheDevice)
+{
+    platform::faults::Scoped refused("dmusic.InitAudio");
+    App app;
+    EXPECT_FALSE(app.Init(nullptr, SW_SHOW));
+    EXPECT_NE(app.StartupFailure().find("music player: no sound output device"), std::string::npos)
+        << app.StartupFailure();
+}
+
+TEST_F(AppSoundTest, NoMicrophoneKeepsTheProgramRunning)
+{
+    platform::faults::Scoped refused("waveIn.Open");
+    App app;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no microphone"), std::string::npos);
+    // The World lives for the process: clear what earlier runs left.
+    std::fill(std::begin(app.world->samples), std::end(app.world->samples), 0);
+    audiotest::PumpUntil(300);
+    EXPECT_EQ(app.world->samples[0], 0);
+}
+
+TEST_F(AppSoundTest, PlayVoiceMemoryWritesTheFileAndLoadsIt)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    std::vector<std::int16_t> block(8000, 42);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(app.world->voiceMemory->AppendBlock(block.data()));
+    EXPECT_TRUE(app.world->PlayVoiceMemory());
+    EXPECT_EQ(app.world->voiceMemory->size(), 0);
+    EXPECT_EQ(audiotest::ReadAll(ScratchDirectory() + "/data/memory.wav").size(), 46u + 5 * 16000u);
+}
