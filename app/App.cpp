@@ -9,6 +9,7 @@
 #include "events/World.h"
 #include "tree/Tree.h"
 #include "network/PeerLink.h"
+#include "visuals/FloatingImageField.h"
 #include "platform/files.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -29,7 +30,7 @@ void ResetFrameClock()
     frameStart = 0;
 }
 
-App::App() : width(0), height(0), running(1), framePeriod(0), world(nullptr) {}
+App::App() : width(0), height(0), running(1), framePeriod(0), world(nullptr), floatingImages(nullptr) {}
 
 App::~App()
 {
@@ -60,10 +61,25 @@ bool App::Init(HINSTANCE instance, int cmdShow)
     world = &TheWorld();
     if (!world->Init(this, width, height))
         return Fail("building the world");
+    if (!StartFloatingImages())
+        return Fail("creating the floating images");
     if (!TheEventManager().Init(this))
         return Fail("starting the events");
     waveCapture.Open(hwnd);
     return StartNetwork();
+}
+
+// The images' textures are made with a device context of the back buffer,
+// which goes back whether or not they could be made.
+bool App::StartFloatingImages()
+{
+    HDC dc = nullptr;
+    if (!renderDevice.backBuffer || FAILED(renderDevice.backBuffer->GetDC(&dc)))
+        return false;
+    floatingImages = &TheFloatingImageField();
+    const bool made = floatingImages->Init(dc, &renderDevice, width, height);
+    renderDevice.backBuffer->ReleaseDC(dc);
+    return made;
 }
 
 // The network link is optional: without the configuration file the program

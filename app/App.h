@@ -12,6 +12,7 @@
 
 class World;
 
+class FloatingImageField;
 class PeerLink;
 
 class App : public Window {
@@ -38,9 +39,11 @@ public:
     WaveCapture waveCapture;
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
+    FloatingImageField* floatingImages;
 
 private:
     bool Fail(const char* step);
+    bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
 

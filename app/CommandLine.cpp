@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -11,17 +12,6 @@
 namespace {
 
 constexpr int kMaxThreads = 8;
-
-// Accepted now so that scripts can rely on the names; they take effect as
-// their parts are built.
-bool NotYetBuilt(const std::string& name)
-{
-    for (const char* pending : {"--voice", "--voice-start", "--voice-repeat", "--dump", "--audio-out", "--threads",
-                                "--sheet", "--trace-frame"})
-        if (name == pending)
-            return true;
-    return false;
-}
 
 bool ParseLong(const std::string& text, long minimum, long* value)
 {
@@ -128,8 +118,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (!spec->second.apply(line.options, first, second))
             return Failed(line, "bad argument for " + name + ": " + first + (second.empty() ? "" : " " + second));
         i += spec->second.arguments;
-        if (NotYetBuilt(name))
-            line.notYetBuilt += (line.notYetBuilt.empty() ? "" : " ") + name;
     }
     if (line.options.realtime && !line.options.headless)
         return Failed(line, "--realtime goes with --headless");

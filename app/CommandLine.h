@@ -11,8 +11,6 @@ struct CommandLine {
     Action action = Action::Run;
     std::string error; // what was wrong, when action is Error
     platform::RuntimeOptions options;
-    // Options given whose machinery this build does not have yet.
-    std::string notYetBuilt;
 };
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);

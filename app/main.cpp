@@ -57,8 +57,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run:
         break;
     }
-    if (!line.notYetBuilt.empty())
-        std::fprintf(stderr, "quorin: not built yet, ignored: %s\n", line.notYetBuilt.c_str());
     platform::Options() = line.options;
     if (!platform::StartRuntime())
         return ReportStartupFailure(platform::LastFailure());

@@ -51,29 +51,41 @@ bool World::Init(App* owner, int width, int height)
     IDirect3DDevice9* device = app->renderDevice.device;
     RenderDevice* renderDevice = &app->renderDevice;
     platform::ClearFailure();
-    if (!Make(lightParticles) || !lightParticles->Init(device))
-        return Fail("light particles: data\\light1.bmp or data\\light2.bmp");
+    if (!Make(lightParticles))
+        return Fail("no memory for the light particles");
+    if (!lightParticles->Init(device))
+        return Fail(LightFailure());
     if (!Make(ground) || !ground->Init(device))
-        return Fail("ground");
+        return Fail("no memory for the ground");
     if (!Make(voiceMemory))
-        return Fail("voice memory");
+        return Fail("no memory for the voice memory");
     if (!Make(spectrum) || !spectrum->Init(1 << 12))
-        return Fail("voice spectrum");
+        return Fail("no memory for the voice spectrum");
     platform::ClearFailure();
     if (!Make(tree) || !tree->Init(this, device))
-        return Fail("tree: data\\spheremap.bmp");
+        return Fail("cannot build the tree or load its sphere map data\\spheremap.bmp");
     if (!Make(soundSegment))
-        return Fail("sound segment");
+        return Fail("no memory for the sound segment");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
-        return Fail("title: data\\title.png");
+        return Fail("cannot load the title image data\\title.png");
     platform::ClearFailure();
     if (!Make(logo) || !logo->Init(device))
-        return Fail("logo: data\\logo.x");
+        return Fail("cannot load the logo model data\\logo.x");
     platform::ClearFailure();
     if (!Make(creditSprite) || !creditSprite->Init(renderDevice, width, height))
-        return Fail("credit: data\\CopyRight.png");
+        return Fail("cannot load the credit image data\\CopyRight.png");
     return BuildFadeQuad(width, height);
+}
+
+// The particles load their two lights in order; the first one missing is the culprit.
+const char* World::LightFailure() const
+{
+    if (!lightParticles->pool)
+        return "no memory for the light particles";
+    if (!lightParticles->firstLight.texture)
+        return "cannot load the light image data\\light1.bmp";
+    return "cannot load the light image data\\light2.bmp";
 }
 
 // The quad is made while a device context of the back buffer is held; the
@@ -83,10 +95,10 @@ bool World::BuildFadeQuad(int width, int height)
     IDirect3DSurface9* backBuffer = app->renderDevice.backBuffer;
     HDC dc = nullptr;
     if (!backBuffer || FAILED(backBuffer->GetDC(&dc)))
-        return Fail("fade quad: no device context of the back buffer");
+        return Fail("no device context of the back buffer for the fade quad");
     const bool made = Make(fadeQuad) && fadeQuad->Init(dc, app->renderDevice.device, width, height);
     backBuffer->ReleaseDC(dc);
-    return made ? true : Fail("fade quad");
+    return made ? true : Fail("no memory for the fade quad");
 }
 
 void World::Teardown()

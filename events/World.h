@@ -32,18 +32,19 @@ public:
     std::unique_ptr<Tree> tree;
     std::unique_ptr<LightParticles> lightParticles;
     std::unique_ptr<Spectrum> spectrum;
+    std::unique_ptr<SoundSegment> soundSegment;
     std::unique_ptr<TitleSprite> titleSprite;
     std::unique_ptr<FadeQuad> fadeQuad;
     std::unique_ptr<Logo> logo;
     std::unique_ptr<CreditSprite> creditSprite;
     std::unique_ptr<Ground> ground;
     std::unique_ptr<VoiceMemory> voiceMemory;
-    std::unique_ptr<SoundSegment> soundSegment;
     // The latest captured block is copied to the start (16000 bytes of it).
     int16_t samples[16000];
 
 private:
     bool Fail(const char* what);
+    const char* LightFailure() const;
     bool BuildFadeQuad(int width, int height);
 };
 

@@ -34,7 +34,8 @@ PeerBase::~PeerBase()
             closesocket(slot.socket);
         }
     }
-    WSACleanup();
+    if (socketLayerStarted)
+        WSACleanup();
 }
 
 bool PeerBase::StartSocketLayer()
@@ -43,9 +44,12 @@ bool PeerBase::StartSocketLayer()
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
         return false;
-    if (WSACleanup() == SOCKET_ERROR)
+    // A cleanup that fails leaves the first start-up standing.
+    socketLayerStarted = WSACleanup() == SOCKET_ERROR;
+    if (socketLayerStarted)
         return false;
-    return WSAStartup(data.wHighVersion, &data) == 0;
+    socketLayerStarted = WSAStartup(data.wHighVersion, &data) == 0;
+    return socketLayerStarted;
 }
 
 bool PeerBase::Start(HWND peerWindow, INT role, const char* host, int port)

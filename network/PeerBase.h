@@ -39,6 +39,9 @@ public:
 
 private:
     bool StartSocketLayer();
+    // Each start-up of the socket layer is matched by one cleanup, so a link
+    // that never started leaves other users of the layer alone.
+    bool socketLayerStarted = false;
     PeerSlot* SlotHolding(SOCKET socket);
     PeerSlot* FreeSlot();
 };

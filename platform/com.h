@@ -13,8 +13,8 @@ bool ComInitialized();
 
 } // namespace platform
 
-// Class and interface identifiers; the object base every interface derives
-// from is IUnknown (platform/d3d/Unknown.h).
+// Class and interface identifiers, and the object base that every interface
+// of the layer derives from.
 struct GUID {
     std::uint32_t Data1;
     std::uint16_t Data2;

@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
+#include "platform/render/Trace.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -55,6 +56,10 @@ bool StartRuntime()
     if (!backend.Init())
         return false;
     currentBackend = &backend;
+    if (!render::StartTrace()) {
+        StopRuntime();
+        return false;
+    }
     return true;
 }
 
@@ -62,6 +67,7 @@ void StopRuntime()
 {
     if (!currentBackend)
         return;
+    render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();
     currentBackend = nullptr;

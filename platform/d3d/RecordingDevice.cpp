@@ -8,7 +8,15 @@ namespace platform::d3d {
 
 void CallLog::Add(RecordedCall call)
 {
-    calls.push_back(std::move(call));
+    if (streamSink)
+        streamSink(call);
+    else
+        calls.push_back(std::move(call));
+}
+
+void CallLog::StreamTo(std::function<void(const RecordedCall&)> sink)
+{
+    streamSink = std::move(sink);
 }
 
 void CallLog::Clear()

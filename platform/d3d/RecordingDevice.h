@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class CallLog {
 public:
     void Add(RecordedCall call);
     void Clear();
+    // From now on every call goes to `sink` instead of being kept: a trace
+    // that runs for a whole session must not grow.
+    void StreamTo(std::function<void(const RecordedCall&)> sink);
 
     const std::vector<RecordedCall>& Calls() const { return calls; }
     // The text of every call, in order.
@@ -62,6 +66,7 @@ public:
 
 private:
     std::vector<RecordedCall> calls;
+    std::function<void(const RecordedCall&)> streamSink;
 };
 
 // Devices created while a log is set record into it. Not nested.

@@ -114,10 +114,19 @@ struct Triangle {
     std::uint16_t state;                  // index into the batch's states
     bool flatColor;                       // the diffuse colour is the same everywhere
     bool perspective;                     // q varies over the triangle
+    bool textured;                        // some pixel's colour depends on a texel
     float x0, y0;                         // reference point of the planes
     Plane z, q, u, v;
     Plane color[4];                       // b, g, r, a times q; color[i].at only when flat
     std::uint32_t flatArgb;
+};
+
+// The rows one rasterising job owns: every `step`-th row from `first`.
+// Interleaved rows share the work of a batch evenly, however small the part
+// of the screen its triangles cover.
+struct RowSet {
+    int first = 0;
+    int step = 1;
 };
 
 // The surfaces drawn into.

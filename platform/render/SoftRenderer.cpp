@@ -10,13 +10,11 @@ namespace platform::render {
 
 namespace {
 
-// A batch stays small enough for its set-up triangles to remain in the
-// caches between set-up and rasterising.
-constexpr int kBatchTriangles = 8192;
-constexpr std::size_t kBatchVertexBytes = 1 << 20;
+// A batch is a few thousand draws: large enough that the threads meet
+// seldom (twice a batch), small enough to stay mostly in the caches.
+constexpr int kBatchTriangles = 32768;
+constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
-// Row bands per thread: enough to even out a scene crowded in a few rows.
-constexpr int kBandsPerThread = 6;
 
 int VertexCount(Primitive primitive, int primitives) {
     switch (primitive) {
@@ -98,16 +96,7 @@ const std::uint16_t* SoftRenderer::Depth() const {
 
 Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), width_, height_}; }
 
-int SoftRenderer::Bands() const {
-    int threads = pool_.Threads();
-    return threads == 1 ? 1 : std::min(height_, threads * kBandsPerThread);
-}
-
-void SoftRenderer::BandRows(int band, int& begin, int& end) const {
-    int bands = Bands();
-    begin = band * height_ / bands;
-    end = (band + 1) * height_ / bands;
-}
+int SoftRenderer::Bands() const { return std::min(height_, pool_.Threads()); }
 
 void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     Finish();
@@ -115,9 +104,8 @@ void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     bool color = (flags & D3DCLEAR_TARGET) != 0;
     bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
     auto clearBand = [&](int band) {
-        int begin, end;
-        BandRows(band, begin, end);
-        ClearRows(target, viewport_, begin, end, color, colour, depth, z);
+        int bands = Bands();
+        ClearRows(target, viewport_, band * height_ / bands, (band + 1) * height_ / bands, color, colour, depth, z);
     };
     pool_.Run(Bands(), clearBand);
 }
@@ -207,12 +195,10 @@ void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, 
     input.flat = SameColor(v[i0], v[i1]) && SameColor(v[i1], v[i2]);
     input.flatArgb = PackColor(v[i0]);
     auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-        Triangle& t = group.triangles.emplace_back();
-        if (!SetupTriangle(a, b, c, input, t)) {
-            group.triangles.pop_back();
-            return;
-        }
-        group.rows.push_back(static_cast<std::uint16_t>(t.minY) | static_cast<std::uint32_t>(t.maxY) << 16);
+        if (group.triangleCount == group.triangles.size()) group.triangles.resize(group.triangles.size() * 2 + 256);
+        Triangle& t = group.triangles[group.triangleCount];
+        if (!SetupTriangle(a, b, c, input, t)) return;
+        ++group.triangleCount;
     };
 
     const std::uint8_t* needsClipping = group.needsClipping.data();
@@ -255,25 +241,18 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
 }
 
 void SoftRenderer::SetUpGroup(SetupGroup& group) {
-    group.triangles.clear();
-    group.rows.clear();
+    group.triangleCount = 0;
     for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(commands_[i], group);
 }
 
 void SoftRenderer::RasterBand(int band) {
-    int begin, end;
-    BandRows(band, begin, end);
+    RowSet rows{band, Bands()};
     Target target = MakeTarget();
     for (int g = 0; g < groupsInUse_; ++g) {
         const SetupGroup& group = groups_[g];
-        std::size_t n = group.rows.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t rows = group.rows[i];
-            int minY = static_cast<int>(rows & 0xFFFF);
-            int maxY = static_cast<int>(rows >> 16);
-            if (maxY < begin || minY >= end) continue;
+        for (std::size_t i = 0; i < group.triangleCount; ++i) {
             const Triangle& t = group.triangles[i];
-            RasterTriangle(t, states_[t.state], begin, end, target);
+            if (Overlaps(t, rows)) RasterTriangle(t, states_[t.state], rows, target);
         }
     }
 }

@@ -60,8 +60,8 @@ private:
         std::vector<ClipVertex> vertices;
         std::vector<ScreenVertex> projected;
         std::vector<std::uint8_t> needsClipping;
-        std::vector<Triangle> triangles;
-        std::vector<std::uint32_t> rows;  // minY | maxY << 16 of each triangle, for band tests
+        std::vector<Triangle> triangles;  // the first triangleCount are this batch's
+        std::size_t triangleCount = 0;
     };
 
     const float* WorldViewProjection(const DrawState& state);
@@ -73,8 +73,8 @@ private:
     void EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group);
     void RasterBand(int band);
     Target MakeTarget();
+    // Rasterising jobs: one per thread, each owning every Bands()-th row.
     int Bands() const;
-    void BandRows(int band, int& begin, int& end) const;
 
     int width_ = 0;
     int height_ = 0;

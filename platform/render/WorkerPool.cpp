@@ -4,9 +4,9 @@ namespace platform::render {
 
 namespace {
 
-// About 50 microseconds of polling before a worker sleeps: the gap between
+// Some microseconds of polling before a worker sleeps: the gap between
 // two runs within a frame is shorter, the gap between frames far longer.
-constexpr int kSpinRounds = 20000;
+constexpr int kSpinRounds = 4000;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -77,12 +77,17 @@ QUORIN_HOT std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::u
     return arg == StageArg::Texture ? texel : diffuse;
 }
 
-QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse) {
+// One stage operation, on red, green and blue or, with `alpha`, on alpha.
+QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse,
+                                     bool alpha) {
     switch (op) {
     case StageOp::Disable: return diffuse;
     case StageOp::SelectArg1: return StageArgument(arg1, texel, diffuse);
     case StageOp::SelectArg2: return StageArgument(arg2, texel, diffuse);
-    case StageOp::Modulate: return Modulate(StageArgument(arg1, texel, diffuse), StageArgument(arg2, texel, diffuse));
+    case StageOp::Modulate: {
+        std::uint32_t a = StageArgument(arg1, texel, diffuse), b = StageArgument(arg2, texel, diffuse);
+        return alpha ? ModulateAlpha(a, b) : ModulateColor(a, b);
+    }
     }
     return diffuse;
 }
@@ -91,8 +96,8 @@ QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, s
 // disables the alpha stage too, leaving the diffuse colour.
 QUORIN_HOT std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse) {
     if (s.colorOp == StageOp::Disable) return diffuse;
-    std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse);
-    std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse);
+    std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse, false);
+    std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse, true);
     return (color & 0x00FFFFFFu) | (alpha & 0xFF000000u);
 }
 
@@ -127,6 +132,7 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
     // The fade quad's kind of state: tested against ALWAYS and never written,
     // the depth buffer is not read at all.
     const bool useDepth = s.depthTest && (s.depthWrite || s.depthCompare != Compare::Always);
+    const BlendMode blendMode = ClassifyBlend(s);
     const bool constantSource = !kTextured && t.flatColor;
     const std::uint32_t constant = constantSource ? CombineStage(s, 0xFFFFFFFFu, t.flatArgb) : 0;
 
@@ -168,28 +174,38 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
             }
             src = CombineStage(s, texel, diffuse);
         }
-        color[x] = s.blend ? BlendPixel(s, src, color[x]) : (src | kOpaque);
+        color[x] = BlendPixel(blendMode, s, src, color[x]);
         if (useDepth && s.depthWrite) depth[x] = z;
     }
 }
 
 using SpanShader = void (*)(const Triangle&, const RasterState&, int, int, int, const Target&);
 
-SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
-    bool textured = s.texture != nullptr && s.texture->levelCount > 0 && ReadsTexture(s);
-    if (textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
+SpanShader ChooseShader(const Triangle& t) {
+    if (t.textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
     return t.perspective ? ShadeSpan<false, true> : ShadeSpan<false, false>;
+}
+
+int FirstRow(int from, RowSet rows) {
+    int offset = (rows.first - from) % rows.step;
+    return from + (offset < 0 ? offset + rows.step : offset);
 }
 
 } // namespace
 
-void RasterTriangle(const Triangle& t, const RasterState& state, int rowBegin, int rowEnd, const Target& target) {
-    int first = std::max<int>(t.minY, rowBegin);
-    int last = std::min<int>(t.maxY, rowEnd - 1);
-    if (first > last) return;
-    SpanShader shade = ChooseShader(t, state);
+// A flat colour can make the texel irrelevant: the tree's shadows modulate
+// their texture by black and take their alpha from the diffuse colour.
+bool TexelMatters(const Triangle& t, const RasterState& s) {
+    if (s.texture == nullptr || s.texture->levelCount == 0 || !ReadsTexture(s)) return false;
+    return !t.flatColor || CombineStage(s, 0u, t.flatArgb) != CombineStage(s, 0xFFFFFFFFu, t.flatArgb);
+}
+
+bool Overlaps(const Triangle& t, RowSet rows) { return FirstRow(t.minY, rows) <= t.maxY; }
+
+void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target) {
+    SpanShader shade = ChooseShader(t);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
-    for (int y = first; y <= last; ++y) {
+    for (int y = FirstRow(t.minY, rows); y <= t.maxY; y += rows.step) {
         std::int64_t rowY = static_cast<std::int64_t>(y) * kSubpixelScale;
         int lo = t.minX;
         int hi = t.maxX;

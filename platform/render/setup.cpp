@@ -49,6 +49,25 @@ std::uint32_t PackColor(const ScreenVertex& v) {
     return channel(v.a) << 24 | channel(v.r) << 16 | channel(v.g) << 8 | channel(v.b);
 }
 
+// Triangles of a few pixels' bounds, most of a far branch's, often hold no
+// pixel centre at all: finding out now spares their planes and their storage.
+constexpr int kSmallBounds = 8;
+
+bool CoversAPixel(const Triangle& t) {
+    if ((t.maxX - t.minX + 1) * (t.maxY - t.minY + 1) > kSmallBounds) return true;
+    for (int y = t.minY; y <= t.maxY; ++y)
+        for (int x = t.minX; x <= t.maxX; ++x) {
+            bool inside = true;
+            for (int e = 0; e < 3; ++e) {
+                std::int64_t value = static_cast<std::int64_t>(t.edgeA[e]) * (x * kSubpixelScale) +
+                                     static_cast<std::int64_t>(t.edgeB[e]) * (y * kSubpixelScale) + t.edgeC[e];
+                inside = inside && value >= t.edgeBias[e];
+            }
+            if (inside) return true;
+        }
+    return false;
+}
+
 } // namespace
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2,
@@ -98,6 +117,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         bool topLeft = a > 0 || (a == 0 && b > 0);
         t.edgeBias[e] = topLeft ? 0 : 1;
     }
+    if (!CoversAPixel(t)) return false;
 
     constexpr double kInvScale = 1.0 / kSubpixelScale;
     t.x0 = static_cast<float>(X[0] * kInvScale);
@@ -110,13 +130,18 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     basis.invArea = 1.0 / (basis.dx1 * basis.dy2 - basis.dx2 * basis.dy1);
 
     t.state = input.stateIndex;
+    t.flatColor = input.flat;
+    t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
+    t.textured = TexelMatters(t, *input.state);
     t.z = basis.Fit(v[0]->z, v[1]->z, v[2]->z);
+    // A flat colour without a texel that matters needs depth alone: the
+    // tree's shadows, the fade quad.
+    t.perspective = false;
+    if (!t.textured && input.flat) return true;
     t.q = basis.Fit(v[0]->q, v[1]->q, v[2]->q);
     t.perspective = !(v[0]->q == v[1]->q && v[1]->q == v[2]->q);
     t.u = basis.Fit(v[0]->u, v[1]->u, v[2]->u);
     t.v = basis.Fit(v[0]->v, v[1]->v, v[2]->v);
-    t.flatColor = input.flat;
-    t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
     if (!input.flat) {
         t.color[0] = basis.Fit(v[0]->b, v[1]->b, v[2]->b);
         t.color[1] = basis.Fit(v[0]->g, v[1]->g, v[2]->g);

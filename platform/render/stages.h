@@ -55,9 +55,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 int Winding(const ScreenVertex* polygon, int count);
 bool Culled(CullMode cull, int winding);
 
-// raster.cpp: draws the rows [rowBegin, rowEnd) of a set-up triangle.
-void RasterTriangle(const Triangle& triangle, const RasterState& state, int rowBegin, int rowEnd,
-                    const Target& target);
+// raster.cpp: whether a triangle's pixels read its texture at all, and
+// drawing the rows of a set-up triangle that belong to `rows`.
+bool TexelMatters(const Triangle& triangle, const RasterState& state);
+bool Overlaps(const Triangle& triangle, RowSet rows);
+void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
 
 // merge.cpp: fills the rows [rowBegin, rowEnd) of the viewport.
 void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd,

@@ -9,6 +9,13 @@ namespace {
 
 class AppNetworkTest : public nettest::NetworkTest {
 protected:
+    // The App starts only with its assets.
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        CopyDefaultAssets();
+    }
+
     void Configure(const char* host, int port)
     {
         WriteFile("data/theStrings.ini", std::string("[IP]\r\n") + host + "\r\n[Port]\r\n" + std::to_string(port) + "\r\n");

@@ -143,3 +143,31 @@ TEST_F(ImageServerTest, FolderPicturesGoNewestFirstAndANewFileGoesNext)
     WriteSolidPng(folder / "newest.png", 30);
     ASSERT_TRUE(Run([&] { return red() == 30; }));
 }
+
+TEST_F(ImageServerTest, UnreadableFilesAreSkippedAndNamedOnceAndAnEmptyFolderGivesNothing)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "mixed";
+    std::filesystem::create_directories(folder);
+    std::FILE* notes = std::tmpfile();
+    PictureSource source(folder.string());
+    std::vector<std::uint8_t> picture;
+    EXPECT_FALSE(source.Next(&picture, notes)) << "a picture from an empty folder";
+
+    WriteSolidPng(folder / "good.png", 40);
+    std::FILE* broken = std::fopen((folder / "broken.png").c_str(), "wb");
+    std::fputs("not a png", broken);
+    std::fclose(broken);
+    std::fclose(std::fopen((folder / "notes.txt").c_str(), "wb"));
+    for (int turn = 0; turn < 4; ++turn) {
+        ASSERT_TRUE(source.Next(&picture, notes));
+        EXPECT_EQ(picture.size(), 49152u);
+        EXPECT_EQ(picture[0], 40);
+    }
+    std::rewind(notes);
+    std::string written(4096, '\0');
+    written.resize(std::fread(written.data(), 1, written.size(), notes));
+    std::fclose(notes);
+    EXPECT_NE(written.find("skipping broken.png"), std::string::npos) << written;
+    EXPECT_EQ(written.find("skipping broken.png"), written.rfind("skipping broken.png")) << "named more than once";
+    EXPECT_EQ(written.find("notes.txt"), std::string::npos);
+}

@@ -117,6 +117,7 @@ void SendDatagramFrom(const char* sourceAddress, const std::vector<BYTE>& bytes,
 void NetworkTest::SetUp()
 {
     testsupport::HeadlessRuntime::SetUp();
+    CopyDefaultAssets();
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
     ASSERT_TRUE(window.Create(nullptr, SW_SHOW, "QuorinNet", "QuorinNet", 1, 640, 480));

@@ -225,6 +225,25 @@ TEST_F(PeerLinkTest, StartFailsOnlyWhenTheSocketLayerCannotStart)
     }
 }
 
+TEST_F(PeerLinkTest, ALinkThatNeverStartedTheSocketLayerLeavesItToItsOtherUsers)
+{
+    const SOCKET other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(other, INVALID_SOCKET);
+    {
+        PeerLink neverStarted;
+    }
+    {
+        PeerLink refused;
+        platform::faults::Scoped refuse("net.WSAStartup");
+        EXPECT_FALSE(refused.Start(window.hwnd, kRoleClient, "127.0.0.1", 1000));
+    }
+    {
+        PeerLink started;
+        EXPECT_TRUE(started.Start(window.hwnd, kRoleClient, "127.0.0.1", 1000));
+    }
+    EXPECT_EQ(closesocket(other), 0) << "a link's teardown closed a socket it did not make";
+}
+
 TEST_F(PeerLinkTest, MessagesReachTheirHandlers)
 {
     struct Recording : PeerLink {

@@ -6,6 +6,8 @@
 #include "events/EventFinish.h"
 #include "events/EventManager.h"
 #include "events/EventTitle.h"
+#include "platform/d3d/FaultPoints.h"
+#include "platform/faults.h"
 #include "platform/runtime.h"
 #include "tests/scene/SceneApp.h"
 
@@ -111,6 +113,40 @@ TEST_F(EventsTest, NothingAdvancesWhileInactive)
     app.WindowProc(app.hwnd, WM_ACTIVATE, 1, 0);
     RunFrame();
     EXPECT_EQ(Title().frameCount, 6);
+}
+
+TEST_F(EventsTest, AFrameWhoseSceneCannotBeginStillPresents)
+{
+    CopyDefaultAssets();
+    ASSERT_TRUE(StartApp());
+    {
+        platform::faults::Scoped refused(platform::d3d::faults::kBeginScene, D3DERR_INVALIDCALL);
+        RunFrame();
+    }
+    EXPECT_EQ(log.Count("Clear"), 1);
+    EXPECT_EQ(log.Count("DrawPrimitiveUP"), 0);
+    EXPECT_EQ(log.Count("EndScene"), 0);
+    EXPECT_EQ(log.Count("Present"), 1);
+    EXPECT_EQ(Title().frameCount, 1) << "the title's count goes on";
+}
+
+TEST_F(EventsTest, DrawingGoesOnAfterTheDeviceIsLostAndReset)
+{
+    CopyDefaultAssets();
+    ASSERT_TRUE(StartApp());
+    RunFrame();
+    const int drawsPerTitleFrame = log.Count("DrawPrimitiveUP");
+    ASSERT_GE(drawsPerTitleFrame, 3) << "ground, veil and title";
+    {
+        platform::faults::Scoped lost(platform::d3d::faults::kPresent, D3DERR_DEVICELOST);
+        platform::faults::Scoped resettable(platform::d3d::faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
+        RunFrame();
+    }
+    EXPECT_EQ(log.Count("Reset"), 2) << "the recovery's reset and the resize's";
+    log.Clear();
+    RunFrame();
+    EXPECT_EQ(log.Count("DrawPrimitiveUP"), drawsPerTitleFrame);
+    EXPECT_EQ(Title().frameCount, 3);
 }
 
 } // namespace

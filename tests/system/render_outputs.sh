@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The run's pictures: --dump writes every frame, --sheet one contact sheet,
+# --trace-frame the calls of one frame; the frames do not depend on --threads.
+set -u
+BUILD=$(cd "$1" && pwd)
+QUORIN=$BUILD/quorin
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cp -r "$2/data" "$WORK/"
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Past the title (49 frames) into the interactive step.
+"$QUORIN" --headless --frames 60 --threads 1 --dump one --sheet sheet.png --trace-frame 10 trace.txt 2>err.txt ||
+    { fail "the run ended with $?"; cat err.txt; }
+"$QUORIN" --headless --frames 60 --threads 8 --dump eight 2>>err.txt || fail "the eight-thread run ended with $?"
+
+count=$(ls one | wc -l)
+[ "$count" -eq 60 ] || fail "$count frames dumped, expected 60"
+[ -f one/frame-000000.png ] && [ -f one/frame-000059.png ] || fail "frames are not numbered 0 to 59"
+identify -format '%w %h\n' one/frame-000030.png | grep -qx '640 480' || fail "a dumped frame is not 640 x 480"
+for f in one/*.png; do
+    cmp -s "$f" "eight/$(basename "$f")" || { fail "$(basename "$f") differs with 8 threads"; break; }
+done
+# The title fades: its first and its last frame differ.
+cmp -s one/frame-000000.png one/frame-000048.png && fail "the title's first and last frames are the same"
+
+identify -format '%w %h\n' sheet.png | grep -qx '1316 748' || fail "the contact sheet is not an 8 x 6 grid of quarter frames"
+
+head -n1 trace.txt | grep -qx '# quorin trace of frame 10' || fail "the trace does not start with its header"
+tail -n1 trace.txt | grep -q '^# end of frame 10: [0-9]* calls$' || fail "the trace does not end with its count"
+grep -q '^[0-9]* Clear(' trace.txt || fail "the trace has no Clear"
+grep -q '^[0-9]* Present(' trace.txt || fail "the trace has no Present"
+grep -q '^[0-9]*\.0 xyz ' trace.txt || fail "the trace has no vertex of a transformed draw"
+grep -q '^[0-9]*\.3 xyzrhw .* diffuse 0x[0-9A-F]\{8\} tex ' trace.txt || fail "the trace has no screen-space vertex"
+
+"$QUORIN" --headless --frames 2 --trace-frame 0 no/such/dir/trace.txt 2>err.txt
+status=$?
+[ "$status" -eq 1 ] || fail "an unwritable trace file ended with $status, expected 1"
+tail -n1 err.txt | grep -q 'trace file no/such/dir/trace.txt' || fail "the failure does not name the trace file"
+exit $failures
