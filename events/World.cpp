@@ -63,7 +63,7 @@ bool World::Init(App* owner, int width, int height)
         return Fail("no memory for the voice spectrum");
     platform::ClearFailure();
     if (!Make(tree) || !tree->Init(this, device))
-        return Fail("cannot build the tree or load its sphere map data\\spheremap.bmp");
+        return Fail("cannot start the tree with its material data\\spheremap.bmp");
     if (!Make(soundSegment))
         return Fail("no memory for the sound segment");
     platform::ClearFailure();
