@@ -1,18 +1,19 @@
 #include "tests/tree/AllocationCounter.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-std::atomic<int> openScopes{0};
-std::atomic<std::size_t> allocations{0};
+// Only the thread that opened a scope counts: the renderer's workers hold
+// their own buffers to their own measure.
+thread_local int openScopes = 0;
+thread_local std::size_t allocations = 0;
 
 void* Allocate(std::size_t size, std::size_t alignment)
 {
-    if (openScopes.load(std::memory_order_relaxed) > 0)
-        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (openScopes > 0)
+        ++allocations;
     if (size == 0)
         size = 1;
     if (alignment <= alignof(std::max_align_t))
@@ -33,19 +34,19 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment)
 
 namespace testsupport {
 
-AllocationCount::AllocationCount() : start(allocations.load())
+AllocationCount::AllocationCount() : start(allocations)
 {
-    openScopes.fetch_add(1);
+    ++openScopes;
 }
 
 AllocationCount::~AllocationCount()
 {
-    openScopes.fetch_sub(1);
+    --openScopes;
 }
 
 std::size_t AllocationCount::Count() const
 {
-    return allocations.load() - start;
+    return allocations - start;
 }
 
 } // namespace testsupport

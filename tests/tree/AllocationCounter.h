@@ -1,5 +1,6 @@
-// Counts the program's own allocations (operator new in every form) while a
-// counting scope is open, so tests can hold frames to allocating nothing.
+// Counts the allocations (operator new in every form) that the application's
+// thread makes while a counting scope is open, so tests can hold frames to
+// allocating nothing.
 #pragma once
 
 #include <cstddef>

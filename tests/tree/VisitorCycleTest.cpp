@@ -190,13 +190,17 @@ TEST_F(VisitorCycle, APositivePeakOf4000NeverStartsACycle)
 // After start-up a frame allocates nothing, except where the system itself
 // does: the voice blocks kept while the tree listens, the frame that ends
 // listening (the WAV file and the new segment) and the start of each replay.
-// The second visit is counted: the first one takes the renderer's batches to
-// the size a full tree needs.
+// The renderer's buffers grow to the largest tree once: the full tree is
+// shown under the title first, and the second visit is counted. One renderer
+// thread, so that how far each buffer grows does not hang on how the work
+// was shared out.
 TEST_F(VisitorCycle, FramesAllocateOnlyForTheVoiceThroughAWholeCycle)
 {
     UseDemoVoice();
     platform::Options().voiceRepeat = 18.0;
+    platform::Options().threads = 1;
     ASSERT_TRUE(StartApp()) << app.StartupFailure();
+    ShowFullTree(20);
     int growingStep = 0;
     int cyclesEnded = 0;
     size_t firstVisit = 0;
@@ -224,7 +228,7 @@ TEST_F(VisitorCycle, FramesAllocateOnlyForTheVoiceThroughAWholeCycle)
         else if (replayStarts)
             replays += allocations;
         else
-            ASSERT_EQ(allocations, 0u) << "frame " << frame << " in state " << before << ", step " << growingStep;
+            ASSERT_EQ(allocations, 0u) << "frame " << frame << " in state " << before << ", step " << growingStep << " of a trunk of " << TheTree().root->growLength;
     }
     EXPECT_EQ(cyclesEnded, 2);
     EXPECT_GT(endOfListening, 0u);

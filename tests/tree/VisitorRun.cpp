@@ -5,6 +5,7 @@
 #include "platform/runtime.h"
 #include "tests/audio/AudioFixtures.h"
 #include "tests/tree/AllocationCounter.h"
+#include "tree/Geometry.h"
 
 namespace treetest {
 
@@ -61,6 +62,40 @@ void VisitorRun::UseDemoVoice()
 Tree& VisitorRun::TheTree()
 {
     return *TheWorld().tree;
+}
+
+namespace {
+
+void ShowWhole(TreeNode& node, int rings)
+{
+    node.visibleStart = 0;
+    node.visibleEnd = rings;
+    if (node.children)
+        for (int i = 0; i < TreeNode::kChildCount; ++i)
+            ShowWhole(node.children[i], rings);
+}
+
+} // namespace
+
+void VisitorRun::ShowFullTree(int frames)
+{
+    Tree& tree = TheTree();
+    TreeNode& root = *tree.root;
+    for (int i = 1; i < 66; ++i)
+        root.AppendRing(0.8f, 1.5f, static_cast<float>(45 * (i % 8)), 0.6f, 1 + i % 16, 20000);
+    root.depthLimit = 4;
+    root.branchCount = 4;
+    root.branchScale = 0.7f;
+    root.shapeType = 1;
+    root.branchAngle = 45.0f;
+    root.Layout(tree::Identity(), root);
+    ShowWhole(root, root.ringCount);
+    const TreeState before = tree.state;
+    tree.state = Showing;
+    for (int i = 0; i < frames; ++i)
+        RunFrame();
+    tree.Restart();
+    tree.state = before;
 }
 
 } // namespace treetest

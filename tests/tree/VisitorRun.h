@@ -30,6 +30,9 @@ protected:
     void UseDemoVoice();
 
     Tree& TheTree();
+    // Shows the largest tree there is (a 66-ring trunk, four branches per
+    // node, all levels grown) for `frames` frames, then empties it again.
+    void ShowFullTree(int frames);
 
     App app;
     std::uint32_t now = 1000;
