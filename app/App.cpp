@@ -7,6 +7,7 @@
 #include "audio/VoiceMemory.h"
 #include "events/EventManager.h"
 #include "events/World.h"
+#include "tree/Tree.h"
 #include "network/PeerLink.h"
 #include "visuals/FloatingImageField.h"
 #include "platform/files.h"
@@ -142,11 +143,12 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Until the World has a tree, nobody listens: blocks only reach the samples.
+// The voice memory keeps the blocks that arrive while the tree listens.
 void App::HandleCaptureBlock(WAVEHDR* header)
 {
     if (world && world->voiceMemory)
-        waveCapture.HandleBlock(header, world->samples, *world->voiceMemory, false);
+        waveCapture.HandleBlock(header, world->samples, *world->voiceMemory,
+                                world->tree && world->tree->state == Listening);
 }
 
 void App::OnLoopEnd() {}

@@ -163,7 +163,8 @@ public:
         platform::ResetRuntime();
         platform::Options().headless = true;
         platform::Options().threads = threads;
-        if (const char* d = std::getenv("BENCH_DUMP")) platform::Options().dumpDir = d;
+        // To look at the frame being measured: BENCH_DUMP=DIR writes it there.
+        if (const char* dir = std::getenv("BENCH_DUMP")) platform::Options().dumpDir = dir;
         platform::StartRuntime();
         direct3d = Direct3DCreate9(31);
         D3DPRESENT_PARAMETERS params{};

@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "events/World.h"
+#include "platform/com.h"
 #include "platform/core/clock.h"
 #include "platform/runtime.h"
 #include "visuals/LightParticles.h"
@@ -37,6 +38,8 @@ void StartHeadless()
     platform::Options().headless = true;
     if (!platform::StartRuntime())
         std::abort();
+    if (!platform::ComInitialized())
+        CoInitialize(nullptr);
 }
 
 class Clock {
@@ -70,7 +73,7 @@ void SceneStartupToFirstFrame(benchmark::State& state)
         StartHeadless();
         App app;
         if (!StartApp(app)) {
-            state.SkipWithError("start-up failed");
+            state.SkipWithError(app.StartupFailure().c_str());
             break;
         }
         Clock clock;
@@ -87,7 +90,7 @@ void SceneFrameWithEveryParticleAlive(benchmark::State& state)
     {
         App app;
         if (!StartApp(app)) {
-            state.SkipWithError("start-up failed");
+            state.SkipWithError(app.StartupFailure().c_str());
             return;
         }
         Clock clock;

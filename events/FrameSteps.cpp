@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "events/Event.h"
 #include "events/World.h"
+#include "tree/Tree.h"
 #include "visuals/Ground.h"
 #include "visuals/LightParticles.h"
 
@@ -18,6 +19,7 @@ void SceneUpdate(Event& event)
     IDirect3DDevice9* device = event.app->renderDevice.device;
     World& world = *event.app->world;
     world.lightParticles->Update(device, IdentityMatrix());
+    world.tree->Render(device, IdentityMatrix());
 }
 
 void RenderFrame(Event& event, const Overlay* overlay)
@@ -38,5 +40,6 @@ void DrawScene(Event& event, IDirect3DDevice9* device)
 {
     World& world = *event.app->world;
     world.ground->Draw(device, IdentityMatrix());
+    world.tree->DrawFrame(device, IdentityMatrix());
     world.lightParticles->Draw(device, IdentityMatrix());
 }

@@ -9,6 +9,7 @@
 #include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
 #include "platform/runtime.h"
+#include "tree/Tree.h"
 #include "visuals/CreditSprite.h"
 #include "visuals/Ground.h"
 #include "visuals/LightParticles.h"
@@ -60,6 +61,9 @@ bool World::Init(App* owner, int width, int height)
         return Fail("no memory for the voice memory");
     if (!Make(spectrum) || !spectrum->Init(1 << 12))
         return Fail("no memory for the voice spectrum");
+    platform::ClearFailure();
+    if (!Make(tree) || !tree->Init(this, device))
+        return Fail("cannot start the tree with its material data\\spheremap.bmp");
     if (!Make(soundSegment))
         return Fail("no memory for the sound segment");
     platform::ClearFailure();
@@ -103,6 +107,7 @@ void World::Teardown()
     ground.reset();
     voiceMemory.reset();
     spectrum.reset();
+    tree.reset();
     soundSegment.reset();
     titleSprite.reset();
     logo.reset();

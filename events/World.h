@@ -7,6 +7,7 @@
 #include <memory>
 
 class App;
+class Tree;
 class LightParticles;
 class Spectrum;
 class TitleSprite;
@@ -28,6 +29,7 @@ public:
     bool PlayVoiceMemory();
 
     App* app;
+    std::unique_ptr<Tree> tree;
     std::unique_ptr<LightParticles> lightParticles;
     std::unique_ptr<Spectrum> spectrum;
     std::unique_ptr<SoundSegment> soundSegment;

@@ -128,7 +128,7 @@ bool XMesh::ConvertFvf(DWORD fvf)
         return false;
     mesh->Release();
     mesh = clone;
-    if (fvf & D3DFVF_NORMAL)
-        D3DXComputeNormals(mesh, nullptr);
+    // A format without normals has none to compute; the call then refuses.
+    D3DXComputeNormals(mesh, nullptr);
     return true;
 }

@@ -1,5 +1,5 @@
 // The X mesh part of the D3DX9 utility library: meshes read from X files
-// (the text form), their optimisation, conversion to another vertex format,
+// (text or binary), their optimisation, conversion to another vertex format,
 // normals and subset drawing. Indices are 16-bit; the vertex formats are
 // made of position, normal, diffuse colour and one texture pair.
 #pragma once
@@ -66,10 +66,11 @@ public:
                                     ID3DXBuffer** vertexRemap) = 0;
 };
 
-// Reads an X file (text form, at most a few megabytes). The adjacency buffer
-// holds three face numbers per face (0xFFFFFFFF: no neighbour across that
-// edge); the materials buffer holds `materialCount` D3DXMATERIAL entries, one
-// per subset. Effect instances are not supported and must be null.
+// Reads an X file (text or binary, not compressed, at most a few megabytes).
+// The adjacency buffer holds three face numbers per face (0xFFFFFFFF: no
+// neighbour across that edge); the materials buffer holds `materialCount`
+// D3DXMATERIAL entries, one per subset. Effect instances are not supported
+// and must be null.
 HRESULT D3DXLoadMeshFromX(const char* fileName, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                           ID3DXBuffer** materials, D3DXEFFECTINSTANCE** effectInstances, DWORD* materialCount,
                           ID3DXMesh** mesh);

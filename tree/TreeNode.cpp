@@ -8,12 +8,10 @@ namespace {
 
 // Allocations of the hierarchy can be made to fail, so that a tree that cannot
 // be built is seen to stop the start-up.
-const char* const kAllocateFault = "tree.Allocate";
-
 template <typename T>
 std::unique_ptr<T[]> AllocateArray(int count)
 {
-    if (platform::faults::Active(kAllocateFault))
+    if (platform::faults::Active(TreeNode::kAllocateFault))
         return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }

@@ -19,6 +19,8 @@ public:
     static constexpr int kMaxRings = 1024;
     static constexpr int kChildCount = 5;
     static constexpr int kLeafDepth = 5;
+    // The fault switch that makes the hierarchy's allocations fail.
+    static constexpr const char* kAllocateFault = "tree.Allocate";
 
     TreeNode();
     ~TreeNode() override;

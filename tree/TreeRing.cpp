@@ -22,8 +22,10 @@ void SetInwardNormal(Vector3& vertex, const Vector3& center)
     vertex.nz = inward.z;
 }
 
-// The axis and angle that turn `from` onto `to` (both unit), or `fallback`
-// and no turn when they are parallel or the cosine is out of range.
+// The axis to x from and the angle between the unit vectors `from` and `to`:
+// turning by minus the angle about that axis carries `from` onto `to`. When
+// they are parallel, or rounding puts the cosine out of range, `fallback`
+// and no turn.
 void TurnBetween(const Vector3& from, const Vector3& to, const Vector3& fallback, Vector3& axis, float& angle)
 {
     const float cosine = from.Dot(to);

@@ -67,6 +67,7 @@ DeviceTexture::DeviceTexture(SoftwareDevice* device, D3DFORMAT textureFormat, D3
 
 DeviceTexture::~DeviceTexture()
 {
+    owner->FinishDrawing();
     if (pool == D3DPOOL_DEFAULT)
         owner->CountDefaultPoolTexture(-1);
     owner->DetachChild();
@@ -145,6 +146,7 @@ HRESULT DeviceTexture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RE
         return D3DERR_INVALIDCALL;
     if (HRESULT injected = faults::InjectedFailure(faults::kLockRect); FAILED(injected))
         return injected;
+    owner->FinishDrawing();
     const render::TextureLevel& entry = view.levels[level];
     std::uint32_t* first = texels[level].data();
     if (rect) {

@@ -92,6 +92,12 @@ ULONG SoftwareDevice::Release()
     return 0;
 }
 
+void SoftwareDevice::FinishDrawing()
+{
+    if (renderer)
+        renderer->Finish();
+}
+
 void SoftwareDevice::DetachChild()
 {
     if (--children == 0 && references == 0)

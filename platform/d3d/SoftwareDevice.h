@@ -24,6 +24,8 @@ public:
     const render::DrawState& State() const { return state; }
     void AttachChild() { ++children; }
     void DetachChild();
+    // Completes the draws recorded so far: before a texture's texels change or go.
+    void FinishDrawing();
     void CountDefaultPoolTexture(int change) { defaultPoolTextures += change; }
 
     ULONG AddRef() override;

@@ -84,18 +84,25 @@ ID3DXBuffer* CreateBuffer(const void* bytes, size_t size)
     return buffer;
 }
 
-// The vertex and index storages are views of the mesh; their references are
-// the mesh's, so a buffer handed out keeps the whole mesh alive.
+// The vertex and index storages are views of the mesh: each reference to a
+// view also holds the mesh, so a view handed out keeps the whole mesh alive.
 template <typename Storage>
 class Mesh::Buffer : public Storage {
 public:
-    Buffer(Mesh& mesh, uint8_t* bytes, size_t size) : mesh(mesh), bytes(bytes), size(size) {}
-    ULONG AddRef() override { return mesh.AddRef(); }
+    Buffer(Mesh& mesh, uint8_t* bytes, size_t size) : mesh(mesh), bytes(bytes), size(size) { mesh.AddRef(); }
+    ULONG AddRef() override
+    {
+        mesh.AddRef();
+        return ++references;
+    }
     ULONG Release() override
     {
         Mesh& owner = mesh;
-        delete this;
-        return owner.Release();
+        const ULONG left = --references;
+        if (left == 0)
+            delete this;
+        owner.Release();
+        return left;
     }
     HRESULT Lock(UINT offset, UINT length, void** data, DWORD) override
     {
@@ -108,6 +115,7 @@ public:
 
 private:
     ~Buffer() override = default;
+    std::atomic<ULONG> references{1};
     Mesh& mesh;
     uint8_t* bytes;
     size_t size;
@@ -166,10 +174,7 @@ HRESULT Mesh::GetVertexBuffer(IDirect3DVertexBuffer9** buffer)
     if (!buffer)
         return D3DERR_INVALIDCALL;
     *buffer = new (std::nothrow) Buffer<IDirect3DVertexBuffer9>(*this, vertices.data(), vertices.size());
-    if (!*buffer)
-        return E_OUTOFMEMORY;
-    AddRef();
-    return D3D_OK;
+    return *buffer ? D3D_OK : E_OUTOFMEMORY;
 }
 
 HRESULT Mesh::GetIndexBuffer(IDirect3DIndexBuffer9** buffer)
@@ -178,10 +183,7 @@ HRESULT Mesh::GetIndexBuffer(IDirect3DIndexBuffer9** buffer)
         return D3DERR_INVALIDCALL;
     *buffer = new (std::nothrow) Buffer<IDirect3DIndexBuffer9>(*this, reinterpret_cast<uint8_t*>(indices.data()),
                                                                indices.size() * sizeof(uint16_t));
-    if (!*buffer)
-        return E_OUTOFMEMORY;
-    AddRef();
-    return D3D_OK;
+    return *buffer ? D3D_OK : E_OUTOFMEMORY;
 }
 
 HRESULT Mesh::LockAttributeBuffer(DWORD, DWORD** data)

@@ -1,5 +1,7 @@
 #include "platform/d3dx/MeshXFile.h"
 
+#include "platform/d3dx/MeshXTokens.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -23,104 +25,9 @@ struct Node {
     std::vector<std::string> references;
 };
 
-enum class TokenKind { End, Name, Number, String, Open, Close, Guid, Separator, Bad };
-
-struct Token {
-    TokenKind kind;
-    std::string_view text;
-};
-
-class Lexer {
-public:
-    explicit Lexer(std::string_view text) : text(text) {}
-
-    Token Next()
-    {
-        SkipBlanksAndComments();
-        if (pos >= text.size())
-            return {TokenKind::End, {}};
-        const char c = text[pos];
-        if (c == '{' || c == '}') {
-            ++pos;
-            return {c == '{' ? TokenKind::Open : TokenKind::Close, text.substr(pos - 1, 1)};
-        }
-        if (c == ';' || c == ',') {
-            ++pos;
-            return {TokenKind::Separator, text.substr(pos - 1, 1)};
-        }
-        if (c == '"')
-            return Delimited('"', TokenKind::String);
-        if (c == '<')
-            return Delimited('>', TokenKind::Guid);
-        if (IsNumberStart(c))
-            return Run(TokenKind::Number, &IsNumberChar);
-        if (IsNameChar(c))
-            return Run(TokenKind::Name, &IsNameChar);
-        return {TokenKind::Bad, text.substr(pos, 1)};
-    }
-
-    Token Peek()
-    {
-        const size_t saved = pos;
-        const Token t = Next();
-        pos = saved;
-        return t;
-    }
-
-    size_t Remaining() const { return text.size() - pos; }
-
-private:
-    static bool IsNameChar(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.';
-    }
-    static bool IsNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-    static bool IsNumberChar(char c)
-    {
-        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-    }
-
-    void SkipBlanksAndComments()
-    {
-        while (pos < text.size()) {
-            const char c = text[pos];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                ++pos;
-            } else if (c == '#' || (c == '/' && pos + 1 < text.size() && text[pos + 1] == '/')) {
-                while (pos < text.size() && text[pos] != '\n')
-                    ++pos;
-            } else {
-                return;
-            }
-        }
-    }
-
-    Token Delimited(char close, TokenKind kind)
-    {
-        const size_t end = text.find(close, pos + 1);
-        if (end == std::string_view::npos)
-            return {TokenKind::Bad, text.substr(pos)};
-        const Token t = {kind, text.substr(pos + 1, end - pos - 1)};
-        pos = end + 1;
-        return t;
-    }
-
-    Token Run(TokenKind kind, bool (*member)(char))
-    {
-        const size_t start = pos;
-        while (pos < text.size() && member(text[pos]))
-            ++pos;
-        return {kind, text.substr(start, pos - start)};
-    }
-
-    std::string_view text;
-    size_t pos = 0;
-};
-
 class Parser {
 public:
-    explicit Parser(std::string_view body) : lexer(body) {}
+    explicit Parser(TokenSource& tokens) : lexer(tokens) {}
 
     bool ParseFile(Node& root)
     {
@@ -157,8 +64,10 @@ private:
         int depth = 0;
         while (true) {
             const Token t = lexer.Next();
-            if (t.kind == TokenKind::End || t.kind == TokenKind::Bad)
+            if (t.kind == TokenKind::End)
                 return Fail("unterminated template");
+            if (t.kind == TokenKind::Bad)
+                return Fail("bad token in a template: " + std::string(t.text));
             if (t.kind == TokenKind::Open)
                 ++depth;
             else if (t.kind == TokenKind::Close && --depth == 0)
@@ -183,8 +92,11 @@ private:
             t = lexer.Next();
             switch (t.kind) {
             case TokenKind::End:
-            case TokenKind::Bad:
                 return Fail("unterminated " + node.type);
+            case TokenKind::Bad:
+                return Fail("bad token in " + node.type + ": " + std::string(t.text));
+            case TokenKind::Other:
+                return Fail("unexpected punctuation in " + node.type);
             case TokenKind::Close:
                 return true;
             case TokenKind::Separator:
@@ -194,8 +106,7 @@ private:
                 node.strings.emplace_back(t.text);
                 break;
             case TokenKind::Number:
-                if (!AddNumber(node, t.text))
-                    return false;
+                node.numbers.push_back(t.number);
                 break;
             case TokenKind::Open:
                 if (!ParseReference(node))
@@ -210,17 +121,6 @@ private:
             }
             }
         }
-    }
-
-    bool AddNumber(Node& node, std::string_view text)
-    {
-        const std::string copy(text);
-        char* end = nullptr;
-        const double value = std::strtod(copy.c_str(), &end);
-        if (end != copy.c_str() + copy.size() || !std::isfinite(value))
-            return Fail("bad number '" + copy + "'");
-        node.numbers.push_back(value);
-        return true;
     }
 
     // "{ Name }" (optionally with a GUID) inside a body names an object defined elsewhere.
@@ -238,7 +138,7 @@ private:
         return true;
     }
 
-    Lexer lexer;
+    TokenSource& lexer;
     std::string error;
 };
 
@@ -587,20 +487,25 @@ private:
     std::string error;
 };
 
-bool CheckHeader(std::string_view bytes, std::string& error)
+// The tokens of the file's body, by the form its header names.
+std::unique_ptr<TokenSource> BodyTokens(std::string_view bytes, std::string& error)
 {
     if (bytes.size() < 16 || bytes.substr(0, 4) != "xof ") {
         error = "not an X file (no \"xof \" header)";
-        return false;
+        return nullptr;
     }
     const std::string_view format = bytes.substr(8, 4);
+    const std::string_view floatBits = bytes.substr(12, 4);
+    const std::string_view body = bytes.substr(16);
     if (format == "txt ")
-        return true;
-    if (format == "bin " || format == "tzip" || format == "bzip")
-        error = "only the text form of the X format is read";
+        return std::make_unique<TextTokens>(body);
+    if (format == "bin " && (floatBits == "0032" || floatBits == "0064"))
+        return std::make_unique<BinaryTokens>(body, floatBits == "0064");
+    if (format == "tzip" || format == "bzip")
+        error = "compressed X files are not read";
     else
-        error = "unknown X file format '" + std::string(format) + "'";
-    return false;
+        error = "unknown X file format '" + std::string(format) + std::string(floatBits) + "'";
+    return nullptr;
 }
 
 } // namespace
@@ -613,10 +518,11 @@ bool Parse(std::string_view bytes, Model& model, std::string& error)
         error = "file larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
     }
-    if (!CheckHeader(bytes, error))
+    std::unique_ptr<TokenSource> tokens = BodyTokens(bytes, error);
+    if (!tokens)
         return false;
     Node root;
-    Parser parser(bytes.substr(16));
+    Parser parser(*tokens);
     if (!parser.ParseFile(root)) {
         error = parser.Error();
         return false;

@@ -1,4 +1,4 @@
-// Reading the text form of the X model format into plain arrays: triangles
+// Reading the X model format (text or binary) into plain arrays: triangles
 // with one material each, the material list with its texture file names,
 // positions, and normals and texture coordinates when the file has them.
 // Nothing here trusts the file: every count is checked against the values

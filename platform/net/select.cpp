@@ -1,6 +1,6 @@
 // WSAAsyncSelect: the pump asks the poller on every pass, and readiness
-// becomes WM_PEER_TCP / WM_PEER_UDP style messages on the application's
-// thread, at most one of each kind outstanding per socket.
+// becomes the window message each socket chose, on the application's
+// thread, with at most one read or accept notification outstanding.
 #include <vector>
 
 #include "platform/net/internal.h"

@@ -75,9 +75,4 @@ bool WriteContactSheet() {
     return false;
 }
 
-void ResetFrameOutput() {
-    State().sheet = ContactSheet{};
-    State().dumpFailed = false;
-}
-
 } // namespace platform::render

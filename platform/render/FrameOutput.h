@@ -17,7 +17,4 @@ void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int heigh
 // when no sheet was asked for, no frame was shown, or the file cannot be written.
 bool WriteContactSheet();
 
-// Forgets the sheet's frames and the notes of failed writes (tests).
-void ResetFrameOutput();
-
 } // namespace platform::render

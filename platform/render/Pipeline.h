@@ -116,9 +116,10 @@ struct Triangle {
     bool perspective;                     // q varies over the triangle
     bool textured;                        // some pixel's colour depends on a texel
     float x0, y0;                         // reference point of the planes
-    Plane z, q, u, v;
-    Plane color[4];                       // b, g, r, a times q; color[i].at only when flat
-    std::uint32_t flatArgb;
+    Plane z;
+    Plane q, u, v;                        // set only when textured or not flat
+    Plane color[4];                       // b, g, r, a times q; set only when not flat
+    std::uint32_t flatArgb;               // the colour when flat
 };
 
 // The rows one rasterising job owns: every `step`-th row from `first`.

@@ -186,7 +186,6 @@ void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, 
     const ClipVertex* v = group.vertices.data();
     const RasterState& state = states_[command.state];
     SetupInput input;
-    input.state = &state;
     input.stateIndex = command.state;
     input.viewport = &viewport_;
     input.targetWidth = width_;
@@ -194,6 +193,14 @@ void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, 
     input.cull = state.cull;
     input.flat = SameColor(v[i0], v[i1]) && SameColor(v[i1], v[i2]);
     input.flatArgb = PackColor(v[i0]);
+    // Whether texels matter depends on the state and the flat colour only,
+    // which the triangles of a draw nearly always share.
+    SetupGroup::TexelCache& cache = group.texelCache;
+    if (!cache.valid || cache.state != command.state || cache.flat != input.flat || cache.argb != input.flatArgb) {
+        cache = SetupGroup::TexelCache{true, command.state, input.flat, input.flatArgb,
+                           TexelMatters(state, input.flat, input.flatArgb)};
+    }
+    input.textured = cache.textured;
     auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
         if (group.triangleCount == group.triangles.size()) group.triangles.resize(group.triangles.size() * 2 + 256);
         Triangle& t = group.triangles[group.triangleCount];
@@ -242,6 +249,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
 
 void SoftRenderer::SetUpGroup(SetupGroup& group) {
     group.triangleCount = 0;
+    group.texelCache.valid = false;
     for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(commands_[i], group);
 }
 

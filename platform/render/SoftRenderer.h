@@ -1,9 +1,9 @@
 // The software renderer: records draws as they come, and runs them through
 // the pipeline's stages in batches, on all worker threads at once. Vertex
 // processing, clipping and setup split the batch's draws between threads;
-// rasterising splits the screen into row bands, each band drawing every
-// triangle in submission order, so the picture does not depend on the
-// number of threads. All buffers are kept from frame to frame.
+// rasterising gives each thread every n-th row, each drawing the triangles
+// in submission order, so the picture does not depend on the number of
+// threads. All buffers are kept from frame to frame.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,6 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    int Threads() const { return pool_.Threads(); }
     // Finished buffers, as BackBuffer gives them.
     const std::uint32_t* Color() const;
     const std::uint16_t* Depth() const;
@@ -60,6 +59,13 @@ private:
         std::vector<ClipVertex> vertices;
         std::vector<ScreenVertex> projected;
         std::vector<std::uint8_t> needsClipping;
+        struct TexelCache {
+            bool valid = false;
+            std::uint16_t state = 0;
+            bool flat = false;
+            std::uint32_t argb = 0;
+            bool textured = false;
+        } texelCache;
         std::vector<Triangle> triangles;  // the first triangleCount are this batch's
         std::size_t triangleCount = 0;
     };

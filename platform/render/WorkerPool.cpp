@@ -20,7 +20,7 @@ WorkerPool::WorkerPool(int threads) {
     int extra = threads > 1 ? threads - 1 : 0;
     workers_.reserve(extra);
     idleWorkers_.store(extra);
-    for (int i = 0; i < extra; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < extra; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -30,8 +30,9 @@ WorkerPool::~WorkerPool() {
     for (std::thread& t : workers_) t.join();
 }
 
-void WorkerPool::TakeJobs() {
-    for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) job_(context_, i);
+void WorkerPool::RunShare(int participant) {
+    int participants = Threads();
+    for (int i = participant; i < count_; i += participants) job_(context_, i);
 }
 
 void WorkerPool::Run(int count, Job job, void* context) {
@@ -43,17 +44,16 @@ void WorkerPool::Run(int count, Job job, void* context) {
     job_ = job;
     context_ = context;
     count_ = count;
-    next_.store(0);
     idleWorkers_.store(0);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    TakeJobs();
+    RunShare(0);
     // Every worker must have left this run before its fields change again.
     int workers = static_cast<int>(workers_.size());
     while (idleWorkers_.load(std::memory_order_acquire) != workers) Relax();
 }
 
-void WorkerPool::WorkerLoop() {
+void WorkerPool::WorkerLoop(int participant) {
     // Not the value now: a run may have started before this thread did.
     std::uint32_t seen = 0;
     for (;;) {
@@ -68,7 +68,7 @@ void WorkerPool::WorkerLoop() {
         }
         seen = now;
         if (stopping_.load()) return;
-        TakeJobs();
+        RunShare(participant);
         idleWorkers_.fetch_add(1, std::memory_order_release);
     }
 }

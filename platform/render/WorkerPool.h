@@ -1,6 +1,9 @@
 // A fixed set of worker threads that run numbered jobs together with the
 // calling thread. Threads start once and wait between runs, spinning briefly
 // first, since a frame hands them work many times in quick succession.
+// Jobs are dealt out in turn (thread k takes jobs k, k + n, ...), not taken
+// by whoever comes first: a worker that was asleep would otherwise find its
+// share already done by the calling thread, and the run would be serial.
 #pragma once
 
 #include <atomic>
@@ -31,14 +34,13 @@ public:
     }
 
 private:
-    void WorkerLoop();
-    void TakeJobs();
+    void WorkerLoop(int participant);
+    void RunShare(int participant);
 
     std::vector<std::thread> workers_;
     Job job_ = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
-    std::atomic<int> next_{0};
     std::atomic<int> idleWorkers_{0};
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<bool> stopping_{false};

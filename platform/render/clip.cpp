@@ -54,8 +54,6 @@ int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
     return n;
 }
 
-} // namespace
-
 ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
     ScreenVertex s;
     if (pretransformed) {
@@ -78,6 +76,8 @@ ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& v
     s.v = v.v * s.q;
     return s;
 }
+
+} // namespace
 
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
                      std::uint8_t* needsClipping) {

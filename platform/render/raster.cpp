@@ -195,9 +195,9 @@ int FirstRow(int from, RowSet rows) {
 
 // A flat colour can make the texel irrelevant: the tree's shadows modulate
 // their texture by black and take their alpha from the diffuse colour.
-bool TexelMatters(const Triangle& t, const RasterState& s) {
+bool TexelMatters(const RasterState& s, bool flat, std::uint32_t flatArgb) {
     if (s.texture == nullptr || s.texture->levelCount == 0 || !ReadsTexture(s)) return false;
-    return !t.flatColor || CombineStage(s, 0u, t.flatArgb) != CombineStage(s, 0xFFFFFFFFu, t.flatArgb);
+    return !flat || CombineStage(s, 0u, flatArgb) != CombineStage(s, 0xFFFFFFFFu, flatArgb);
 }
 
 bool Overlaps(const Triangle& t, RowSet rows) { return FirstRow(t.minY, rows) <= t.maxY; }

@@ -96,10 +96,10 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     int top = std::max(vp.y, 0);
     int right = std::min(vp.x + vp.width, input.targetWidth) - 1;
     int bottom = std::min(vp.y + vp.height, input.targetHeight) - 1;
-    int minX = std::max(left, CeilPixel(std::min({X[0], X[1], X[2]})));
-    int maxX = std::min(right, FloorPixel(std::max({X[0], X[1], X[2]})));
-    int minY = std::max(top, CeilPixel(std::min({Y[0], Y[1], Y[2]})));
-    int maxY = std::min(bottom, FloorPixel(std::max({Y[0], Y[1], Y[2]})));
+    int minX = std::max(left, CeilPixel(std::min(X[0], std::min(X[1], X[2]))));
+    int maxX = std::min(right, FloorPixel(std::max(X[0], std::max(X[1], X[2]))));
+    int minY = std::max(top, CeilPixel(std::min(Y[0], std::min(Y[1], Y[2]))));
+    int maxY = std::min(bottom, FloorPixel(std::max(Y[0], std::max(Y[1], Y[2]))));
     if (minX > maxX || minY > maxY) return false;
     t.minX = static_cast<std::int16_t>(minX);
     t.maxX = static_cast<std::int16_t>(maxX);
@@ -132,7 +132,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     t.state = input.stateIndex;
     t.flatColor = input.flat;
     t.flatArgb = input.flat ? input.flatArgb : PackColor(*v[0]);
-    t.textured = TexelMatters(t, *input.state);
+    t.textured = input.textured;
     t.z = basis.Fit(v[0]->z, v[1]->z, v[2]->z);
     // A flat colour without a texel that matters needs depth alone: the
     // tree's shadows, the fade quad.

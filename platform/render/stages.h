@@ -20,7 +20,6 @@ void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& la
 
 // clip.cpp: projects every vertex of a draw that needs no clipping, and
 // marks those that do; a triangle of unmarked vertices goes straight to setup.
-ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& viewport);
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
                      std::uint8_t* needsClipping);
 
@@ -37,7 +36,6 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
 // with `winding` 0 the triangle's own snapped area decides and is culled here. `flat` says that the three
 // original vertices share the colour `flatArgb`. False when nothing is drawn.
 struct SetupInput {
-    const RasterState* state;
     std::uint16_t stateIndex;
     const Viewport* viewport;
     int targetWidth;
@@ -46,6 +44,7 @@ struct SetupInput {
     int winding;
     bool flat;
     std::uint32_t flatArgb;
+    bool textured;  // TexelMatters for this state and colour
 };
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                    const SetupInput& input, Triangle& out);
@@ -57,7 +56,7 @@ bool Culled(CullMode cull, int winding);
 
 // raster.cpp: whether a triangle's pixels read its texture at all, and
 // drawing the rows of a set-up triangle that belong to `rows`.
-bool TexelMatters(const Triangle& triangle, const RasterState& state);
+bool TexelMatters(const RasterState& state, bool flat, std::uint32_t flatArgb);
 bool Overlaps(const Triangle& triangle, RowSet rows);
 void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
 

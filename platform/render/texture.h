@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/render/Pipeline.h"
 
 namespace platform::render {
@@ -39,6 +43,37 @@ QUORIN_HOT std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32
     return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
+#if defined(__SSE2__)
+// The same sums as LerpTexel, four channels of two rows in one register.
+QUORIN_HOT std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_t t10, std::uint32_t t11,
+                                  std::uint32_t fs, std::uint32_t ft) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(kTexelFractionScale / 2);
+    __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
+                                                        _mm_cvtsi32_si128(static_cast<int>(t10))),
+                                     zero);
+    __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t01)),
+                                                         _mm_cvtsi32_si128(static_cast<int>(t11))),
+                                      zero);
+    __m128i ws = _mm_set1_epi16(static_cast<short>(fs));
+    __m128i iws = _mm_set1_epi16(static_cast<short>(kTexelFractionScale - fs));
+    __m128i rows = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, iws), _mm_mullo_epi16(right, ws)), half), 8);
+    __m128i top = rows;
+    __m128i bottom = _mm_srli_si128(rows, 8);
+    __m128i wt = _mm_set1_epi16(static_cast<short>(ft));
+    __m128i iwt = _mm_set1_epi16(static_cast<short>(kTexelFractionScale - ft));
+    __m128i out =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwt), _mm_mullo_epi16(bottom, wt)), half), 8);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+}
+#else
+QUORIN_HOT std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_t t10, std::uint32_t t11,
+                                  std::uint32_t fs, std::uint32_t ft) {
+    return LerpTexel(LerpTexel(t00, t01, fs), LerpTexel(t10, t11, fs), ft);
+}
+#endif
+
 QUORIN_HOT std::uint32_t SampleLevel(const TextureLevel& level, float u, float v, Addressing addressU,
                                  Addressing addressV) {
     int s = FloorToInt(u * static_cast<float>(level.width * kTexelFractionScale) -
@@ -49,15 +84,15 @@ QUORIN_HOT std::uint32_t SampleLevel(const TextureLevel& level, float u, float v
     std::uint32_t ft = static_cast<std::uint32_t>(t & (kTexelFractionScale - 1));
     s >>= kTexelFractionBits;
     t >>= kTexelFractionBits;
-    int x0 = AddressTexel(s, level.width, addressU);
-    int x1 = AddressTexel(s + 1, level.width, addressU);
     const auto* base = reinterpret_cast<const std::uint8_t*>(level.texels);
+    int x0 = AddressTexel(s, level.width, addressU);
     const auto* row0 = reinterpret_cast<const std::uint32_t*>(base + AddressTexel(t, level.height, addressV) * level.pitch);
+    // On a texel centre, as a sprite at unit scale always is, there is nothing to blend.
+    if ((fs | ft) == 0) return row0[x0];
+    int x1 = AddressTexel(s + 1, level.width, addressU);
     const auto* row1 =
         reinterpret_cast<const std::uint32_t*>(base + AddressTexel(t + 1, level.height, addressV) * level.pitch);
-    std::uint32_t top = LerpTexel(row0[x0], row0[x1], fs);
-    std::uint32_t bottom = LerpTexel(row1[x0], row1[x1], fs);
-    return LerpTexel(top, bottom, ft);
+    return Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], fs, ft);
 }
 
 // log2 from the float's exponent and a linear mantissa: monotonic, within

@@ -43,11 +43,16 @@ void PumpOnce()
         LetTimePass();
     platform::CurrentBackend().PumpEvents();
     const std::uint32_t now = timeGetTime();
-    // A source may remove itself while posting; walk a copy.
-    const std::vector<platform::MessageSource*> sources = Sources();
-    for (platform::MessageSource* source : sources)
-        if (std::find(Sources().begin(), Sources().end(), source) != Sources().end())
-            source->PostDue(now);
+    // A source may remove itself while posting (a device closed by the
+    // message it posts); the walk then stays at the same place. No copy is
+    // made: the pump runs on every pass and allocates nothing.
+    auto& sources = Sources();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        platform::MessageSource* source = sources[i];
+        source->PostDue(now);
+        if (i < sources.size() && sources[i] != source)
+            --i;
+    }
 }
 
 // Messages for windows destroyed since they were posted are dropped.

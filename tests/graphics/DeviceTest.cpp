@@ -154,7 +154,8 @@ struct Vertex142 {
     float u, v;
 };
 
-const Vertex142 kQuad[4] = {};
+// Room for four vertices of the largest format.
+const std::uint8_t kQuad[4 * 36] = {};
 
 } // namespace
 
@@ -290,7 +291,8 @@ TEST_F(DeviceTest, BadArgumentsAreRefused)
     EXPECT_EQ(made, nullptr);
 
     device->SetFVF(0x144);
-    EXPECT_EQ(inScene([&] { return device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, kQuad, 28); }), D3D_OK)
+    const std::uint8_t screenQuad[4 * 28] = {};
+    EXPECT_EQ(inScene([&] { return device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, screenQuad, 28); }), D3D_OK)
         << "a valid draw is accepted";
     foreign->Release();
     texture->Release();

@@ -48,7 +48,9 @@ HWND GraphicsTest::MakeWindow(int clientWidth, int clientHeight)
 IDirect3DDevice9* GraphicsTest::MakeDevice(int width, int height)
 {
     HWND hwnd = MakeWindow(width, height);
-    auto create = reinterpret_cast<Direct3DCreate9Function>(GetProcAddress(LoadLibraryA("d3d9.dll"), "Direct3DCreate9"));
+    HMODULE module = LoadLibraryA("d3d9.dll");
+    auto create = reinterpret_cast<Direct3DCreate9Function>(GetProcAddress(module, "Direct3DCreate9"));
+    FreeLibrary(module);
     if (!create)
         return nullptr;
     IDirect3D9* direct3d = create(D3D_SDK_VERSION);

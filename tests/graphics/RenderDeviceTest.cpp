@@ -36,6 +36,18 @@ protected:
     platform::d3d::CallLog log;
 };
 
+// The references the module table holds for d3d9.dll (other tests may leave some).
+int LoadCount()
+{
+    HMODULE module = LoadLibraryA("d3d9.dll");
+    int count = 0;
+    while (FreeLibrary(module))
+        ++count;
+    for (int i = 1; i < count; ++i)
+        LoadLibraryA("d3d9.dll");
+    return count - 1;
+}
+
 // Notes every notification in one shared list.
 class NotedResource : public DeviceResource {
 public:
@@ -223,16 +235,17 @@ TEST_F(RenderDeviceTest, InitFailsAfterNineRefusalsAndReleasesCleanly)
     HWND hwnd = MakeWindow(64, 48);
     platform::faults::Scoped refuse(faults::kCreateDevice);
     platform::d3d::StartRecording(&log);
+    const int loadsBefore = LoadCount();
     RenderDevice renderDevice;
     EXPECT_FALSE(renderDevice.Init(hwnd, 64, 48, false));
     EXPECT_EQ(log.Count("CreateDevice"), 9);
     EXPECT_EQ(renderDevice.device, nullptr);
-    HMODULE module = renderDevice.d3dModule;
-    ASSERT_NE(module, nullptr);
+    ASSERT_NE(renderDevice.d3dModule, nullptr);
+    EXPECT_EQ(LoadCount(), loadsBefore + 1);
     renderDevice.ReleaseAll();
     EXPECT_EQ(renderDevice.d3dModule, nullptr);
     EXPECT_EQ(renderDevice.direct3d, nullptr);
-    EXPECT_FALSE(FreeLibrary(module)) << "ReleaseAll freed the module";
+    EXPECT_EQ(LoadCount(), loadsBefore) << "ReleaseAll freed the module";
 }
 
 TEST_F(RenderDeviceTest, AResetFailingDuringInitLeavesTheBackBufferNull)

@@ -279,3 +279,17 @@ TEST(GdiTest, BitmapsAndContextsCheckTheirHandles)
         EXPECT_EQ(bits, nullptr);
     }
 }
+
+TEST_F(TextureTest, ASecondLoadLetsGoOfTheFirstTexture)
+{
+    WriteFile("data/a.bmp", graphicstest::Bmp24(2, 2, [](int, int) { return 0x010203u; }));
+    WriteFile("data/b.bmp", graphicstest::Bmp24(4, 4, [](int, int) { return 0x040506u; }));
+    Texture texture;
+    ASSERT_TRUE(texture.LoadFromFile(device, "data\\a.bmp"));
+    IDirect3DTexture9* first = texture.texture;
+    first->AddRef();
+    ASSERT_TRUE(texture.LoadFromFile(device, "data\\b.bmp"));
+    EXPECT_NE(texture.texture, first);
+    EXPECT_EQ(first->Release(), 0u) << "the texture held only our reference";
+    EXPECT_STREQ(texture.fileName, "data\\b.bmp");
+}

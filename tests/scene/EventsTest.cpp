@@ -9,6 +9,7 @@
 #include "platform/d3d/FaultPoints.h"
 #include "platform/faults.h"
 #include "platform/runtime.h"
+#include "platform/user/internal.h"
 #include "tests/scene/SceneApp.h"
 
 namespace {
@@ -98,6 +99,21 @@ TEST_F(EventsTest, EscapeInTheInteractionRunsNinetySevenFinishingFrames)
     RunFrame();
     EXPECT_EQ(Finish().frameCount, 97);
     EXPECT_EQ(app.running, 0) << "the 97th finishing frame closes the window";
+}
+
+TEST_F(EventsTest, EscapeHeldIntoTheFinishChangesNothingThere)
+{
+    CopyDefaultAssets();
+    ASSERT_TRUE(StartApp());
+    RunFrames(49);
+    platform::user::SetKeyDown(VK_ESCAPE, true);
+    RunFrames(50);
+    EXPECT_EQ(Manager().current, &Finish());
+    EXPECT_EQ(Finish().frameCount, 49);
+    EXPECT_EQ(app.running, 1) << "the finish does not watch the key";
+    RunFrames(48);
+    EXPECT_EQ(app.running, 0);
+    platform::user::SetKeyDown(VK_ESCAPE, false);
 }
 
 TEST_F(EventsTest, NothingAdvancesWhileInactive)

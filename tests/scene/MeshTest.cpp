@@ -103,6 +103,23 @@ TEST_F(MeshTest, ConversionGivesThirtyTwoByteVerticesWithSmoothNormals)
     buffer->Release();
 }
 
+TEST_F(MeshTest, AVertexBufferKeepsItsMeshAlive)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    {
+        XMesh mesh;
+        ASSERT_TRUE(mesh.Load(device, "data\\logo.x"));
+        ASSERT_EQ(mesh.mesh->GetVertexBuffer(&buffer), D3D_OK);
+        buffer->AddRef();
+        buffer->Release();
+    }
+    float* v = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 12, reinterpret_cast<void**>(&v), 0), D3D_OK);
+    EXPECT_TRUE(std::isfinite(v[0] + v[1] + v[2]));
+    EXPECT_EQ(buffer->Lock(0, 1u << 30, reinterpret_cast<void**>(&v), 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(buffer->Release(), 0u);
+}
+
 TEST_F(MeshTest, ModelsThatCannotBeUsedFailLoadCleanly)
 {
     std::string big = "xof 0303txt 0032\nMesh { 70000;";
@@ -111,9 +128,9 @@ TEST_F(MeshTest, ModelsThatCannotBeUsedFailLoadCleanly)
     big.back() = ';';
     big += " 1; 3;0,1,2;; }";
     WriteFile("big.x", big);
-    WriteFile("binary.x", "xof 0303bin 0032 binary bytes");
+    WriteFile("garbled.x", "xof 0303bin 0032 not tokens at all");
     WriteFile("empty.x", "");
-    for (const char* name : {"big.x", "binary.x", "empty.x", "absent.x"}) {
+    for (const char* name : {"big.x", "garbled.x", "empty.x", "absent.x"}) {
         XMesh mesh;
         EXPECT_FALSE(mesh.Load(device, name)) << name;
         EXPECT_EQ(mesh.mesh, nullptr) << name;

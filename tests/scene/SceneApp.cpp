@@ -5,15 +5,13 @@
 
 namespace scenetest {
 
-void SceneApp::SetUp()
-{
-    HeadlessRuntime::SetUp();
-}
-
+// The App outlives the test's runtime, so everything it holds of the
+// runtime (the World's parts, the device, the module) goes back first.
 void SceneApp::TearDown()
 {
     platform::d3d::StopRecording();
     app.Shutdown();
+    app.renderDevice.ReleaseAll();
     HeadlessRuntime::TearDown();
 }
 

@@ -1,5 +1,5 @@
-// A started App on the headless runtime, with the default assets in the
-// scratch directory and a recording device, for the scene's tests.
+// An App on the headless runtime with a recording device, for the scene's
+// tests. The test copies the assets it wants and starts the App.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,6 @@ namespace scenetest {
 
 class SceneApp : public testsupport::HeadlessRuntime {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Starts the App while recording its device's calls into `log`.

@@ -4,6 +4,7 @@
 
 #include "events/FadeQuad.h"
 #include "events/World.h"
+#include "platform/faults.h"
 #include "visuals/CreditSprite.h"
 #include "visuals/Ground.h"
 #include "visuals/LightParticles.h"
@@ -38,8 +39,6 @@ TEST_F(WorldTest, StartUpMakesEveryPartAndTeardownRepeats)
     EXPECT_EQ(PartsMade(world), "LGTOCF");
     EXPECT_EQ(world.fadeQuad->width, 640);
     EXPECT_EQ(world.fadeQuad->height, 480);
-    for (int16_t sample : world.samples)
-        ASSERT_EQ(sample, 0);
     world.Teardown();
     EXPECT_EQ(PartsMade(world), "------");
     world.Teardown();
@@ -47,13 +46,41 @@ TEST_F(WorldTest, StartUpMakesEveryPartAndTeardownRepeats)
     EXPECT_EQ(world.app, &app);
 }
 
-TEST_F(WorldTest, TeardownOfAWorldNeverStartedDoesNothing)
+TEST_F(WorldTest, AWorldNeverStartedHoldsSilenceAndTearsDownToNothing)
 {
     World world;
+    for (int16_t sample : world.samples)
+        ASSERT_EQ(sample, 0);
     world.Teardown();
     EXPECT_EQ(PartsMade(world), "------");
     EXPECT_EQ(world.app, nullptr);
 }
+
+struct RefusedCall {
+    const char* label;
+    const char* fault;
+    const char* partsLeft;
+    const char* named;  // in the start-up failure
+};
+
+class WorldWithRefusedCall : public scenetest::SceneApp, public ::testing::WithParamInterface<RefusedCall> {};
+
+TEST_P(WorldWithRefusedCall, StartUpStopsAtTheStepThatMadeTheCall)
+{
+    const RefusedCall& c = GetParam();
+    CopyDefaultAssets();
+    {
+        platform::faults::Scoped fault(c.fault, E_FAIL);
+        EXPECT_FALSE(StartApp());
+    }
+    EXPECT_EQ(PartsMade(TheWorld()), c.partsLeft);
+    EXPECT_NE(app.StartupFailure().find(c.named), std::string::npos) << app.StartupFailure();
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceCalls, WorldWithRefusedCall,
+                         ::testing::Values(RefusedCall{"Sprite", "d3dx9.D3DXCreateSprite", "LGT---", "title"},
+                                           RefusedCall{"GetDC", "d3d9.Surface.GetDC", "LGTOC-", "back buffer"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct MissingAsset {
     const char* file;

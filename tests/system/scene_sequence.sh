@@ -56,6 +56,17 @@ for pair in 0:0 1:2 2:5 48:127 95:252 96:255; do
 done
 [ "$(corner "$dir/frames" 60)" -eq 0 ] || fail "the frame that saw Escape is veiled"
 
+# Over the opaque veil, the title at (192, 112) and the credit at (384, 416)
+# are their images on white, texel for texel.
+same_as_on_white() {
+    local frame=$1 geometry=$2 image=$3
+    convert "$dir/frames/$(printf 'frame-%06d.png' "$frame")" -crop "$geometry" +repage "$WORK/shown.png"
+    convert "$SOURCE/data/$image" -background white -flatten "$WORK/expected.png"
+    [ "$(compare -metric AE -fuzz 1% "$WORK/shown.png" "$WORK/expected.png" null: 2>&1)" = 0 ]
+}
+same_as_on_white 0 256x256+192+112 title.png || fail "the title is not shown as drawn at (192, 112)"
+same_as_on_white 157 256x64+384+416 CopyRight.png || fail "the credit is not shown as drawn at (384, 416)"
+
 # Required assets: start-up fails with status 1, the file named last on stderr.
 for name in title.png CopyRight.png light1.bmp light2.bmp logo.x; do
     dir=$(fresh_dir "missing-$name")

@@ -14,7 +14,10 @@ cp -r "$SOURCE/data" "$WORK/"
 cd "$WORK"
 mkdir frames
 
-SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed --dump frames 2>stderr.txt &
+# Under the sanitizers, the window system's GL driver is unloaded before the
+# leak check runs, so its own allocations can be neither named nor
+# suppressed; the program's leaks are checked by the headless runs.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed --dump frames 2>stderr.txt &
 PID=$!
 if ! wait_for_window Quorin 60 >/dev/null; then
     echo "no window titled Quorin appeared"; cat stderr.txt; kill "$PID"; exit 1

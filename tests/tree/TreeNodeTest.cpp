@@ -104,7 +104,7 @@ TEST(TreeNode, ResetRestoresEveryNodeAndKeepsPlacementsAndParameters)
 TEST(TreeNode, CreateFailsWhenAnyAllocationFails)
 {
     for (int after : {0, 1, 7, 780}) {
-        platform::faults::Scoped fault("tree.Allocate", 1, after);
+        platform::faults::Scoped fault(TreeNode::kAllocateFault, 1, after);
         TreeNode root;
         EXPECT_FALSE(root.Create(nullptr)) << "allocation " << after;
     }

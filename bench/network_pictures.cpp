@@ -1,14 +1,19 @@
-// The network's costs on the application's thread: one pass of the pump
-// with the link's sockets selected, taking in one picture, and the image
-// server's scaling of a photo-sized image.
+// What pictures cost on the application's thread: one pass of the pump with
+// the link's sockets selected, taking in one picture, starting a floating
+// image with it and drawing the images in flight; and the image server's
+// scaling of a photo-sized image.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "graphics/RenderDevice.h"
 #include "network/PeerLink.h"
 #include "platform/runtime.h"
 #include "platform/user.h"
 #include "tools/imageserver/ImageDecoder.h"
+#include "visuals/FloatingImageField.h"
 
 namespace {
 
@@ -73,6 +78,63 @@ void BM_ReceivePicture(benchmark::State& state)
     platform::ResetRuntime();
 }
 BENCHMARK(BM_ReceivePicture);
+
+// A field on the layer's own device, with `active` images in flight spread
+// over the screen as they are in a steady stream (one every 19 frames).
+struct FieldOnDevice {
+    explicit FieldOnDevice(int active)
+    {
+        const HWND window = StartHeadless();
+        if (!renderDevice.Init(window, 640, 480, false))
+            std::abort();
+        IDirect3DSurface9* backBuffer = renderDevice.backBuffer;
+        HDC dc = nullptr;
+        if (FAILED(backBuffer->GetDC(&dc)) || !field.Init(dc, &renderDevice, 640, 480))
+            std::abort();
+        backBuffer->ReleaseDC(dc);
+        std::vector<BYTE> picture(kPictureBytes, 0x80);
+        for (int i = 0; i < active; ++i) {
+            field.images[i].Start(renderDevice.device, picture.data());
+            field.images[i].drawPosition.y = -120.0f + 76.0f * i;
+        }
+    }
+    ~FieldOnDevice()
+    {
+        field.Release();
+        renderDevice.ReleaseAll();
+        platform::ResetRuntime();
+    }
+
+    RenderDevice renderDevice;
+    FloatingImageField field;
+};
+
+void BM_StartFloatingImage(benchmark::State& state)
+{
+    FieldOnDevice scene(0);
+    std::vector<BYTE> picture(kPictureBytes, 0x40);
+    FloatingImage& image = scene.field.images[0];
+    for (auto _ : state) {
+        image.active = 0;
+        image.Start(scene.renderDevice.device, picture.data());
+    }
+}
+BENCHMARK(BM_StartFloatingImage);
+
+// A frame of floating images alone, presented (which waits for the
+// rasteriser); with 0 images it is the frame's fixed cost.
+void BM_DrawFloatingImagesInFlight(benchmark::State& state)
+{
+    FieldOnDevice scene(static_cast<int>(state.range(0)));
+    IDirect3DDevice9* device = scene.renderDevice.device;
+    for (auto _ : state) {
+        device->BeginScene();
+        scene.field.Draw(device);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_DrawFloatingImagesInFlight)->Arg(0)->Arg(8);
 
 void BM_ScalePhotoToPicture(benchmark::State& state)
 {

@@ -1,0 +1,15 @@
+// The installation started once per benchmark program: headless, on the
+// simulated clock, in a scratch folder with the default assets, the demo
+// voice standing in for a visitor every 18 s.
+#pragma once
+
+#include "app/App.h"
+
+namespace treebench {
+
+// Null when start-up failed.
+App* StartedApp();
+// One frame, 51 ms of the simulated clock after the last one.
+void RunFrame(App& app);
+
+} // namespace treebench

@@ -1,0 +1,84 @@
+// Golden frames of a visitor cycle with the demo voice: the trunk while the
+// tree listens, the grown tree, and the dissolving tree with its lights. The
+// renderer is deterministic, so the frames are compared exactly. To store new
+// pictures after an intended change, run with QUORIN_UPDATE_GOLDEN=1, look at
+// them in tests/tree/golden/, and commit them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/runtime.h"
+#include "tests/render/GoldenImage.h"
+#include "tests/tree/VisitorRun.h"
+
+namespace {
+
+std::string GoldenPath(const std::string& name)
+{
+    return std::string(QUORIN_SOURCE_DIR) + "/tests/tree/golden/" + name + ".png";
+}
+
+// Empty when the dumped frame matches the stored picture, else what differs.
+std::string MatchGolden(const std::string& name, const std::string& framePath)
+{
+    if (std::getenv("QUORIN_UPDATE_GOLDEN")) {
+        std::filesystem::create_directories(std::filesystem::path(GoldenPath(name)).parent_path());
+        std::filesystem::copy_file(framePath, GoldenPath(name), std::filesystem::copy_options::overwrite_existing);
+        return "";
+    }
+    rendertest::Image frame;
+    rendertest::Image stored;
+    if (!rendertest::ReadPng(framePath, frame))
+        return "no frame " + framePath;
+    if (!rendertest::ReadPng(GoldenPath(name), stored))
+        return "no stored picture " + GoldenPath(name) + " (run with QUORIN_UPDATE_GOLDEN=1)";
+    if (frame.width != stored.width || frame.height != stored.height)
+        return "size differs";
+    int differing = 0;
+    for (size_t i = 0; i < frame.pixels.size(); ++i)
+        differing += ((frame.pixels[i] ^ stored.pixels[i]) & 0x00FFFFFFu) != 0 ? 1 : 0;
+    return differing == 0 ? "" : std::to_string(differing) + " pixels differ from " + GoldenPath(name);
+}
+
+class TreeFrames : public treetest::VisitorRun {
+protected:
+    // Runs frames until `wanted` holds after one, and answers the file that
+    // frame was dumped to.
+    std::string FrameWhere(const std::function<bool(const Tree&)>& wanted)
+    {
+        for (int frame = 0; frame < 1000; ++frame) {
+            const long index = platform::FrameIndex();
+            RunFrame();
+            if (wanted(TheTree())) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/frame-%06ld.png", index);
+                return frames + name;
+            }
+        }
+        return "";
+    }
+
+    std::string frames;
+};
+
+TEST_F(TreeFrames, TheTrunkTheGrownTreeAndItsDissolutionAreTheStoredPictures)
+{
+    frames = ScratchDirectory() + "/frames";
+    std::filesystem::create_directories(frames);
+    platform::Options().dumpDir = frames;
+    UseDemoVoice();
+    ASSERT_TRUE(StartApp()) << app.StartupFailure();
+
+    const std::string trunk = FrameWhere([](const Tree& t) { return t.state == Listening && t.listenFrames == 30; });
+    const std::string grown = FrameWhere([](const Tree& t) { return t.state == Showing && t.stateFrames == 8; });
+    const std::string dissolving =
+        FrameWhere([](const Tree& t) { return t.state == Dissolving && t.root->visibleStart == 8; });
+    EXPECT_EQ(MatchGolden("listening-trunk", trunk), "");
+    EXPECT_EQ(MatchGolden("grown-tree", grown), "");
+    EXPECT_EQ(MatchGolden("dissolving-tree", dissolving), "");
+}
+
+} // namespace
