@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/base.h"
 #include "platform/com.h"
-#include "platform/user.h"
 
 using WCHAR = wchar_t;
 using MUSIC_TIME = LONG;
