@@ -5,6 +5,7 @@
 
 #include "audio/VoiceMemory.h"
 #include "audio/WaveCapture.h"
+#include "platform/core/clock.h"
 #include "platform/faults.h"
 #include "platform/runtime.h"
 #include "tests/audio/AudioFixtures.h"
@@ -168,4 +169,24 @@ TEST_F(WaveCaptureTest, StopResetAndCloseAreHarmlessOnADeviceThatNeverOpened)
     capture.Close();
     capture.Close();
     EXPECT_EQ(capture.buffers[0], nullptr);
+}
+
+// With a window and a voice file, the file plays on the real clock in place
+// of the microphone.
+TEST_F(WaveCaptureTest, AVoiceFileStandsInForTheMicrophoneOnTheRealClock)
+{
+    UseRampVoice(160000);
+    platform::Options().headless = false;
+    platform::clock::UseRealClock();
+    capture.Open(window.hwnd);
+    ASSERT_NE(capture.device, nullptr);
+    std::vector<short> firsts;
+    window.onBlock = [&](HWAVEIN, WAVEHDR* header) {
+        firsts.push_back(reinterpret_cast<const short*>(header->lpData)[0]);
+        capture.HandleBlock(header, samples.data(), memory, false);
+    };
+    audiotest::PumpUntil(timeGetTime() + 200);
+    ASSERT_FALSE(firsts.empty());
+    for (std::size_t i = 0; i < firsts.size(); ++i)
+        EXPECT_EQ(firsts[i], (static_cast<int>(i) * kBlockSamples) % 30000 + 1) << i;
 }
