@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/base.h"
+
 namespace platform {
 
 class MessageSource {
@@ -16,5 +18,10 @@ public:
 
 void AddMessageSource(MessageSource* source);
 void RemoveMessageSource(MessageSource* source);
+
+// Drops the posted messages of `message` for `hwnd` whose wParam is
+// `wParam`, so that a device that was reset or closed is not heard from
+// again through what it posted before.
+void RemovePostedMessages(HWND hwnd, UINT message, WPARAM wParam);
 
 } // namespace platform

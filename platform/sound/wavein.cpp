@@ -199,6 +199,7 @@ MMRESULT waveInReset(HWAVEIN device)
     for (WAVEHDR* header : device->queue)
         header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     device->queue.clear();
+    platform::RemovePostedMessages(device->window, MM_WIM_DATA, reinterpret_cast<WPARAM>(device));
     return MMSYSERR_NOERROR;
 }
 
@@ -209,6 +210,7 @@ MMRESULT waveInClose(HWAVEIN device)
     if (!device->queue.empty())
         return WAVERR_STILLPLAYING;
     platform::RemoveMessageSource(device);
+    platform::RemovePostedMessages(device->window, MM_WIM_DATA, reinterpret_cast<WPARAM>(device));
     Devices().erase(device);
     delete device;
     return MMSYSERR_NOERROR;

@@ -90,6 +90,16 @@ void RemoveMessageSource(MessageSource* source)
     Sources().erase(std::remove(Sources().begin(), Sources().end(), source), Sources().end());
 }
 
+void RemovePostedMessages(HWND hwnd, UINT message, WPARAM wParam)
+{
+    auto& queue = Queue();
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](const MSG& msg) {
+                                   return msg.hwnd == hwnd && msg.message == message && msg.wParam == wParam;
+                               }),
+                queue.end());
+}
+
 namespace user {
 void ResetQueue()
 {

@@ -161,6 +161,24 @@ TEST_F(WaveCaptureTest, ResetReturnsTheBuffersWithoutPostingThem)
     EXPECT_EQ(handled, 0);
 }
 
+// A block posted but not yet dispatched when the device is reset is dropped
+// with the rest: nothing of the device is dispatched after the reset.
+TEST_F(WaveCaptureTest, ABlockPostedBeforeResetIsNeverDispatched)
+{
+    UseRampVoice(160000);
+    capture.Open(window.hwnd);
+    int handled = 0;
+    window.onBlock = [&](HWAVEIN, WAVEHDR*) { ++handled; };
+    MSG msg;
+    while (!PeekMessageA(&msg, nullptr, MM_WIM_DATA, MM_WIM_DATA, PM_NOREMOVE) || msg.message != MM_WIM_DATA) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(waveInReset(capture.device), MMSYSERR_NOERROR);
+    audiotest::PumpUntil(timeGetTime() + 300);
+    EXPECT_EQ(handled, 0);
+}
+
 TEST_F(WaveCaptureTest, StopResetAndCloseAreHarmlessOnADeviceThatNeverOpened)
 {
     EXPECT_EQ(waveInStop(nullptr), MMSYSERR_INVALHANDLE);
