@@ -33,7 +33,7 @@ bool StartRuntime();
 // Takes the backend down; safe to repeat.
 void StopRuntime();
 // Puts everything back as at program start (tests): options, clock, queue,
-// windows, keys and fault switches.
+// windows, keys, fault switches and the pseudo-random stream.
 void ResetRuntime();
 
 // Frames: the application marks the start and end of every frame it runs, so

@@ -2,6 +2,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
+#include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
 #include "platform/render/Trace.h"
@@ -79,6 +80,7 @@ void ResetRuntime()
     user::ResetQueue();
     user::ResetInput();
     faults::ClearAll();
+    srand(1);
     Options() = RuntimeOptions{};
     clock::UseRealClock();
     frameIndex = 0;
