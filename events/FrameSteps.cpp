@@ -3,8 +3,10 @@
 #include "app/App.h"
 #include "events/Event.h"
 #include "events/World.h"
+#include "network/PeerLink.h"
 #include "tree/Tree.h"
 #include "visuals/Ground.h"
+#include "visuals/FloatingImageField.h"
 #include "visuals/LightParticles.h"
 
 Matrix4 IdentityMatrix()
@@ -20,6 +22,9 @@ void SceneUpdate(Event& event)
     World& world = *event.app->world;
     world.lightParticles->Update(device, IdentityMatrix());
     world.tree->Render(device, IdentityMatrix());
+    event.app->floatingImages->Update();
+    if (event.app->peerLink && event.app->peerLink->imageReady)
+        event.app->floatingImages->Spawn(device, event.app->peerLink->image.get());
 }
 
 void RenderFrame(Event& event, const Overlay* overlay)
@@ -39,6 +44,7 @@ void RenderFrame(Event& event, const Overlay* overlay)
 void DrawScene(Event& event, IDirect3DDevice9* device)
 {
     World& world = *event.app->world;
+    event.app->floatingImages->Draw(device);
     world.ground->Draw(device, IdentityMatrix());
     world.tree->DrawFrame(device, IdentityMatrix());
     world.lightParticles->Draw(device, IdentityMatrix());
