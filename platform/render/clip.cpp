@@ -122,11 +122,4 @@ int Winding(const ScreenVertex* polygon, int count) {
     return area > 0.0 ? 1 : (area < 0.0 ? -1 : 0);
 }
 
-bool Culled(CullMode cull, int winding) {
-    if (winding == 0) return true;
-    if (cull == CullMode::Clockwise) return winding > 0;
-    if (cull == CullMode::CounterClockwise) return winding < 0;
-    return false;
-}
-
 } // namespace platform::render
