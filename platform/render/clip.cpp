@@ -54,7 +54,7 @@ int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
     return n;
 }
 
-ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
+QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
     ScreenVertex s;
     if (pretransformed) {
         s.x = v.x;
