@@ -4,14 +4,30 @@ namespace platform::render {
 
 namespace {
 
-// Some microseconds of polling before a worker sleeps: the gap between
-// two runs within a frame is shorter, the gap between frames far longer.
-constexpr int kSpinRounds = 4000;
+// A few microseconds of polling before a thread sleeps: the gap between two
+// runs within a frame is often shorter, the gap between frames far longer,
+// and an idle installation must not keep a core busy polling through it.
+constexpr int kSpinRounds = 256;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Polls `value` until it differs from `old`, then sleeps on it.
+template <typename T>
+T AwaitChange(const std::atomic<T>& value, T old) {
+    T now = value.load(std::memory_order_acquire);
+    for (int spin = 0; now == old && spin < kSpinRounds; ++spin) {
+        Relax();
+        now = value.load(std::memory_order_acquire);
+    }
+    while (now == old) {
+        value.wait(old, std::memory_order_acquire);
+        now = value.load(std::memory_order_acquire);
+    }
+    return now;
 }
 
 } // namespace
@@ -50,26 +66,20 @@ void WorkerPool::Run(int count, Job job, void* context) {
     RunShare(0);
     // Every worker must have left this run before its fields change again.
     int workers = static_cast<int>(workers_.size());
-    while (idleWorkers_.load(std::memory_order_acquire) != workers) Relax();
+    for (int idle = idleWorkers_.load(std::memory_order_acquire); idle != workers;)
+        idle = AwaitChange(idleWorkers_, idle);
 }
 
 void WorkerPool::WorkerLoop(int participant) {
     // Not the value now: a run may have started before this thread did.
     std::uint32_t seen = 0;
     for (;;) {
-        std::uint32_t now = generation_.load(std::memory_order_acquire);
-        for (int spin = 0; now == seen && spin < kSpinRounds; ++spin) {
-            Relax();
-            now = generation_.load(std::memory_order_acquire);
-        }
-        if (now == seen) {
-            generation_.wait(seen, std::memory_order_acquire);
-            continue;
-        }
-        seen = now;
+        seen = AwaitChange(generation_, seen);
         if (stopping_.load()) return;
         RunShare(participant);
-        idleWorkers_.fetch_add(1, std::memory_order_release);
+        // Only the last one out wakes the caller, which may be asleep.
+        if (idleWorkers_.fetch_add(1, std::memory_order_release) + 1 == static_cast<int>(workers_.size()))
+            idleWorkers_.notify_one();
     }
 }
 

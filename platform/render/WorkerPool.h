@@ -1,6 +1,7 @@
 // A fixed set of worker threads that run numbered jobs together with the
-// calling thread. Threads start once and wait between runs, spinning briefly
-// first, since a frame hands them work many times in quick succession.
+// calling thread. Threads start once and wait between runs, polling for a
+// few microseconds and then sleeping, since a frame hands them work several
+// times in quick succession but an idle screen seldom does.
 // Jobs are dealt out in turn (thread k takes jobs k, k + n, ...), not taken
 // by whoever comes first: a worker that was asleep would otherwise find its
 // share already done by the calling thread, and the run would be serial.

@@ -54,7 +54,7 @@ int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
     return n;
 }
 
-ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
+QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
     ScreenVertex s;
     if (pretransformed) {
         s.x = v.x;
@@ -120,13 +120,6 @@ int Winding(const ScreenVertex* polygon, int count) {
         area += static_cast<double>(p.x) * n.y - static_cast<double>(n.x) * p.y;
     }
     return area > 0.0 ? 1 : (area < 0.0 ? -1 : 0);
-}
-
-bool Culled(CullMode cull, int winding) {
-    if (winding == 0) return true;
-    if (cull == CullMode::Clockwise) return winding > 0;
-    if (cull == CullMode::CounterClockwise) return winding < 0;
-    return false;
 }
 
 } // namespace platform::render

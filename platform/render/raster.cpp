@@ -109,8 +109,13 @@ struct Row {
     float z, q, u, v, color[4];
 };
 
-template <bool kTextured, bool kPerspective>
-void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int xEnd, const Target& target) {
+// The blend is fixed per draw: a template argument keeps its choice out of
+// the pixel loop.
+template <bool kTextured, bool kPerspective, BlendMode kBlend>
+void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, int xEnd, const Target& target) {
+    // A copy of the state's byte-sized fields may stay in registers; the
+    // original, for all the compiler knows, changes with every pixel stored.
+    const RasterState s = state;
     float fy = static_cast<float>(y) - t.y0;
     Row row;
     row.z = t.z.at + t.z.dy * fy;
@@ -132,7 +137,6 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
     // The fade quad's kind of state: tested against ALWAYS and never written,
     // the depth buffer is not read at all.
     const bool useDepth = s.depthTest && (s.depthWrite || s.depthCompare != Compare::Always);
-    const BlendMode blendMode = ClassifyBlend(s);
     const bool constantSource = !kTextured && t.flatColor;
     const std::uint32_t constant = constantSource ? CombineStage(s, 0xFFFFFFFFu, t.flatArgb) : 0;
 
@@ -174,16 +178,27 @@ void ShadeSpan(const Triangle& t, const RasterState& s, int y, int xBegin, int x
             }
             src = CombineStage(s, texel, diffuse);
         }
-        color[x] = BlendPixel(blendMode, s, src, color[x]);
+        color[x] = BlendPixel(kBlend, s, src, color[x]);
         if (useDepth && s.depthWrite) depth[x] = z;
     }
 }
 
 using SpanShader = void (*)(const Triangle&, const RasterState&, int, int, int, const Target&);
 
+template <BlendMode kBlend>
 SpanShader ChooseShader(const Triangle& t) {
-    if (t.textured) return t.perspective ? ShadeSpan<true, true> : ShadeSpan<true, false>;
-    return t.perspective ? ShadeSpan<false, true> : ShadeSpan<false, false>;
+    if (t.textured) return t.perspective ? ShadeSpan<true, true, kBlend> : ShadeSpan<true, false, kBlend>;
+    return t.perspective ? ShadeSpan<false, true, kBlend> : ShadeSpan<false, false, kBlend>;
+}
+
+SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
+    switch (ClassifyBlend(s)) {
+    case BlendMode::Replace: return ChooseShader<BlendMode::Replace>(t);
+    case BlendMode::Lerp: return ChooseShader<BlendMode::Lerp>(t);
+    case BlendMode::Add: return ChooseShader<BlendMode::Add>(t);
+    case BlendMode::General: break;
+    }
+    return ChooseShader<BlendMode::General>(t);
 }
 
 int FirstRow(int from, RowSet rows) {
@@ -203,7 +218,7 @@ bool TexelMatters(const RasterState& s, bool flat, std::uint32_t flatArgb) {
 bool Overlaps(const Triangle& t, RowSet rows) { return FirstRow(t.minY, rows) <= t.maxY; }
 
 void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target) {
-    SpanShader shade = ChooseShader(t);
+    SpanShader shade = ChooseShader(t, state);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
     for (int y = FirstRow(t.minY, rows); y <= t.maxY; y += rows.step) {
         std::int64_t rowY = static_cast<std::int64_t>(y) * kSubpixelScale;

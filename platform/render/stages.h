@@ -52,7 +52,13 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenV
 // Screen-space area sign of a projected polygon: +1 clockwise on screen
 // (y down), -1 counter-clockwise, 0 degenerate.
 int Winding(const ScreenVertex* polygon, int count);
-bool Culled(CullMode cull, int winding);
+// Inline: setup asks it of every triangle.
+inline bool Culled(CullMode cull, int winding) {
+    if (winding == 0) return true;
+    if (cull == CullMode::Clockwise) return winding > 0;
+    if (cull == CullMode::CounterClockwise) return winding < 0;
+    return false;
+}
 
 // raster.cpp: whether a triangle's pixels read its texture at all, and
 // drawing the rows of a set-up triangle that belong to `rows`.
