@@ -55,7 +55,17 @@ std::unique_ptr<Renderer> CreateRenderer(int threads) { return std::make_unique<
 
 SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
+    // A batch holds at most kBatchTriangles draws (each draws at least one
+    // triangle), so these never grow while frames run.
+    const std::size_t matrixFloats = static_cast<std::size_t>(kBatchTriangles) * 16;
     vertexData_.reserve(kBatchVertexBytes);
+    commands_.reserve(kBatchTriangles);
+    states_.reserve(kBatchTriangles);
+    matrices_.reserve(matrixFloats);
+    lastFrame_.vertexData.reserve(kBatchVertexBytes);
+    lastFrame_.commands.reserve(kBatchTriangles);
+    lastFrame_.states.reserve(kBatchTriangles);
+    lastFrame_.matrices.reserve(matrixFloats);
 }
 
 SoftRenderer::~SoftRenderer() = default;
@@ -63,6 +73,7 @@ SoftRenderer::~SoftRenderer() = default;
 bool SoftRenderer::Resize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
     Finish();
+    lastFrame_.valid = false;
     width_ = width;
     height_ = height;
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
@@ -73,7 +84,7 @@ bool SoftRenderer::Resize(int width, int height) {
 
 void SoftRenderer::SetViewport(const Viewport& viewport) {
     if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return;
-    Finish();
+    Execute();
     viewport_ = viewport;
 }
 
@@ -85,12 +96,12 @@ const std::uint32_t* SoftRenderer::BackBuffer(int* pitchBytes) const {
 const std::uint32_t* SoftRenderer::Color() const {
     // Finishing the recorded draws changes no visible state: it only
     // completes what was already asked for.
-    const_cast<SoftRenderer*>(this)->Finish();
+    const_cast<SoftRenderer*>(this)->FinishFrame();
     return color_.data();
 }
 
 const std::uint16_t* SoftRenderer::Depth() const {
-    const_cast<SoftRenderer*>(this)->Finish();
+    const_cast<SoftRenderer*>(this)->FinishFrame();
     return depth_.data();
 }
 
@@ -99,13 +110,19 @@ Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), 
 int SoftRenderer::Bands() const { return std::min(height_, pool_.Threads()); }
 
 void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
-    Finish();
+    Execute();
+    pendingClear_ = ClearCall{true, flags, colour, z, viewport_};
+    frameComparable_ = true;
+}
+
+void SoftRenderer::RunClear(const ClearCall& clear) {
     Target target = MakeTarget();
-    bool color = (flags & D3DCLEAR_TARGET) != 0;
-    bool depth = (flags & D3DCLEAR_ZBUFFER) != 0;
+    bool color = (clear.flags & D3DCLEAR_TARGET) != 0;
+    bool depth = (clear.flags & D3DCLEAR_ZBUFFER) != 0;
     auto clearBand = [&](int band) {
         int bands = Bands();
-        ClearRows(target, viewport_, band * height_ / bands, (band + 1) * height_ / bands, color, colour, depth, z);
+        ClearRows(target, clear.viewport, band * height_ / bands, (band + 1) * height_ / bands, color, clear.colour,
+                  depth, clear.z);
     };
     pool_.Run(Bands(), clearBand);
 }
@@ -166,7 +183,7 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return;
     int vertexCount = VertexCount(primitive, primitiveCount);
     std::size_t bytes = static_cast<std::size_t>(vertexCount) * stride;
-    if (BatchFull(bytes, primitiveCount)) Finish();
+    if (BatchFull(bytes, primitiveCount)) Execute();
 
     Command command;
     command.vertexOffset = static_cast<std::uint32_t>(vertexData_.size());
@@ -265,7 +282,67 @@ void SoftRenderer::RasterBand(int band) {
     }
 }
 
+// Called from outside between draws, before texels change or a texture
+// goes: what the next frame shows can no longer be taken from this one.
 void SoftRenderer::Finish() {
+    Execute();
+    lastFrame_.valid = false;
+}
+
+void SoftRenderer::FinishFrame() {
+    const bool comparable = frameComparable_ && pendingClear_.pending;
+    frameComparable_ = false;
+    if (comparable && RepeatsLastFrame()) {
+        pendingClear_.pending = false;
+        DropRecorded();
+        return;
+    }
+    if (comparable) KeepAsLastFrame();
+    else lastFrame_.valid = false;
+    Execute();
+}
+
+bool SoftRenderer::RepeatsLastFrame() const {
+    const RecordedFrame& last = lastFrame_;
+    auto sameBytes = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    };
+    const ClearCall& clear = pendingClear_;
+    return last.valid && last.clear.flags == clear.flags && last.clear.colour == clear.colour &&
+           std::memcmp(&last.clear.z, &clear.z, sizeof clear.z) == 0 &&
+           std::memcmp(&last.clear.viewport, &clear.viewport, sizeof clear.viewport) == 0 &&
+           std::memcmp(&last.viewport, &viewport_, sizeof viewport_) == 0 && sameBytes(last.vertexData, vertexData_) &&
+           sameBytes(last.commands, commands_) && sameBytes(last.states, states_) &&
+           sameBytes(last.matrices, matrices_);
+}
+
+// Copies into buffers kept from frame to frame: after the first frames
+// nothing is allocated.
+void SoftRenderer::KeepAsLastFrame() {
+    lastFrame_.valid = true;
+    lastFrame_.clear = pendingClear_;
+    lastFrame_.viewport = viewport_;
+    lastFrame_.vertexData.assign(vertexData_.begin(), vertexData_.end());
+    lastFrame_.commands.assign(commands_.begin(), commands_.end());
+    lastFrame_.states.assign(states_.begin(), states_.end());
+    lastFrame_.matrices.assign(matrices_.begin(), matrices_.end());
+}
+
+void SoftRenderer::DropRecorded() {
+    commands_.clear();
+    vertexData_.clear();
+    states_.clear();
+    matrices_.clear();
+    batchTriangles_ = 0;
+    groupsInUse_ = 0;
+}
+
+void SoftRenderer::Execute() {
+    frameComparable_ = frameComparable_ && commands_.empty();
+    if (pendingClear_.pending) {
+        pendingClear_.pending = false;
+        RunClear(pendingClear_);
+    }
     if (commands_.empty()) return;
     // Split the draws between the groups by triangle count.
     int groups = static_cast<int>(std::min(groups_.size(), commands_.size()));
@@ -287,13 +364,7 @@ void SoftRenderer::Finish() {
     pool_.Run(groups, setUp);
     auto raster = [this](int band) { RasterBand(band); };
     pool_.Run(Bands(), raster);
-
-    commands_.clear();
-    vertexData_.clear();
-    states_.clear();
-    matrices_.clear();
-    batchTriangles_ = 0;
-    groupsInUse_ = 0;
+    DropRecorded();
 }
 
 } // namespace platform::render

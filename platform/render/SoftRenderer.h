@@ -3,7 +3,11 @@
 // processing, clipping and setup split the batch's draws between threads;
 // rasterising gives each thread every n-th row, each drawing the triangles
 // in submission order, so the picture does not depend on the number of
-// threads. All buffers are kept from frame to frame.
+// threads. All buffers are kept from frame to frame. A frame that repeats
+// the last one call for call (a clear, then the same draws of the same
+// vertices with the same states, and no texture touched since) is not drawn
+// again: its pixels are already there. A waiting installation draws such
+// frames for as long as nobody comes.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +56,23 @@ private:
         std::uint16_t state;
         std::uint32_t matrix;
     };
+    struct ClearCall {
+        bool pending = false;
+        DWORD flags = 0;
+        D3DCOLOR colour = 0;
+        float z = 0.0f;
+        Viewport viewport;
+    };
+    // What a frame asked for, kept to tell whether the next frame repeats it.
+    struct RecordedFrame {
+        bool valid = false;
+        ClearCall clear;
+        Viewport viewport;
+        std::vector<std::uint8_t> vertexData;
+        std::vector<Command> commands;
+        std::vector<RasterState> states;
+        std::vector<float> matrices;
+    };
     // One thread's share of a batch's set-up work and what it produced.
     struct SetupGroup {
         std::size_t firstCommand = 0;
@@ -71,6 +92,15 @@ private:
     };
 
     const float* WorldViewProjection(const DrawState& state);
+    // Runs the pending clear and the recorded draws. A run in the middle of a
+    // frame means the frame cannot be compared with the last one.
+    void Execute();
+    void RunClear(const ClearCall& clear);
+    // The end of a frame: its pixels are asked for.
+    void FinishFrame();
+    bool RepeatsLastFrame() const;
+    void KeepAsLastFrame();
+    void DropRecorded();
     bool BatchFull(std::size_t vertexBytes, int triangles) const;
     std::uint16_t RecordState(const RasterState& state);
     std::uint32_t RecordMatrix(const float* matrix);
@@ -95,6 +125,9 @@ private:
     std::vector<RasterState> states_;
     std::vector<float> matrices_;
     int batchTriangles_ = 0;
+    ClearCall pendingClear_;
+    bool frameComparable_ = false;  // a clear, then one batch, so far this frame
+    RecordedFrame lastFrame_;
     std::vector<SetupGroup> groups_;
     int groupsInUse_ = 0;
 
