@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstring>
+#include <vector>
+
 namespace platform::sdl {
 namespace {
 
@@ -11,6 +14,12 @@ SDL_Texture* texture = nullptr;
 int textureWidth = 0;
 int textureHeight = 0;
 int rendererInterval = -1;
+// The frame on screen. A waiting installation presents the same frame for
+// hours; showing it again costs the window system a texture upload and a
+// draw each time, so an unchanged frame is shown again only when the window
+// system may have lost it.
+std::vector<std::uint32_t> shown;
+bool shownValid = false;
 
 void DropRenderer()
 {
@@ -22,6 +31,21 @@ void DropRenderer()
     renderer = nullptr;
     textureWidth = textureHeight = 0;
     rendererInterval = -1;
+    shownValid = false;
+}
+
+bool AlreadyShown(const std::uint32_t* pixels, int width, int height, int pitch)
+{
+    const std::size_t count = static_cast<std::size_t>(width) * height;
+    return shownValid && pitch == width * 4 && shown.size() == count &&
+           std::memcmp(shown.data(), pixels, count * sizeof(std::uint32_t)) == 0;
+}
+
+void RememberShown(const std::uint32_t* pixels, int width, int height, int pitch)
+{
+    shownValid = pitch == width * 4;
+    if (shownValid)
+        shown.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
 }
 
 // The renderer is made as soon as the window exists, while it is still
@@ -70,10 +94,18 @@ void PresenterDetach()
     targetWindow = nullptr;
 }
 
+void PresenterInvalidate()
+{
+    shownValid = false;
+}
+
 void PresenterShow(const std::uint32_t* pixels, int width, int height, int pitch, int interval)
 {
     if (!targetWindow || !pixels || !EnsureTexture(width, height, interval))
         return;
+    if (AlreadyShown(pixels, width, height, pitch))
+        return;
+    RememberShown(pixels, width, height, pitch);
     SDL_UpdateTexture(texture, nullptr, pixels, pitch);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -98,8 +98,14 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         quitBelongsToClose = true;
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+        sdl::PresenterInvalidate();
+        break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_RESTORED:
+        sdl::PresenterInvalidate();
         PostActivation(hwnd, true);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
