@@ -10,6 +10,7 @@ PACKAGES=(
     libfftw3-dev libkissfft-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
+    imagemagick python3
 )
 missing=()
 for package in "${PACKAGES[@]}"; do
