@@ -205,6 +205,11 @@ TEST_F(WaveCaptureTest, AVoiceFileStandsInForTheMicrophoneOnTheRealClock)
     };
     audiotest::PumpUntil(timeGetTime() + 200);
     ASSERT_FALSE(firsts.empty());
+    // The file's timeline starts when the device opens and runs on while no
+    // buffer is queued, so on a busy machine the first block may begin a few
+    // milliseconds into the file; from there the blocks follow each other.
+    const int start = firsts[0] - 1;
+    EXPECT_LT(start, 160 * 20) << "more than 20 ms of the voice went by before the first block";
     for (std::size_t i = 0; i < firsts.size(); ++i)
-        EXPECT_EQ(firsts[i], (static_cast<int>(i) * kBlockSamples) % 30000 + 1) << i;
+        EXPECT_EQ(firsts[i], (start + static_cast<int>(i) * kBlockSamples) % 30000 + 1) << i;
 }
