@@ -1,5 +1,6 @@
-// The voice's spectrum: a Hann-windowed FFT of the latest captured block,
-// each bin expressed as its attenuation below a full-scale reference.
+// How loud the voice is in each frequency band: the latest captured block
+// through a Hann window and the FFT, every bin told as how far it lies below
+// a full-scale sine (0 level with it, larger numbers quieter).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ public:
 
     // Prepares an analyser of n points (a power of two).
     bool Init(int n);
-    // Fills `levels` from the first n of `samples`: 0 as loud as the
-    // reference, larger quieter, `floor` for silence. Always true.
+    // Fills `levels` from the first n of `samples`; a bin with nothing in
+    // it, or further down than `floor`, reads `floor`. Always true.
     bool Analyse(const std::int16_t* samples, float floor);
 
     std::int32_t pointCount;

@@ -62,7 +62,8 @@ TEST_F(SpectrumTest, LouderThanTheReferenceGivesANegativeLevel)
     EXPECT_LT(spectrum.levels[0], 0.0f);
 }
 
-// A single unit sample is 300 "decibels" down; a floor above that clamps it.
+// A single unit sample lies about 300 below a full-scale sine; a floor
+// nearer than that holds it there.
 TEST_F(SpectrumTest, QuietBinsAreClampedToTheFloor)
 {
     std::vector<std::int16_t> impulse(8000, 0);
