@@ -6,18 +6,7 @@
 set -u
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
-SERVER=$BUILD/tools/imageserver/quorin-imageserver
-WORK=$(mktemp -d)
-server=""
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$WORK"' EXIT
-cd "$WORK"
-cp -r "$SOURCE/data" .
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null ||
-       echo $((40000 + RANDOM % 20000)))
-printf '[IP]\r\n127.0.0.1\r\n[Port]\r\n%s\r\n' "$port" > data/theStrings.ini
+. "$SOURCE/tests/system/lib/peer.sh"
 
 # Bounding box of clearly green pixels above the ground: "1 WxH+X+Y", or "0 ...".
 green_mask() {
