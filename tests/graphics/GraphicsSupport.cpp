@@ -1,4 +1,5 @@
 #include "tests/graphics/GraphicsSupport.h"
+#include "tests/support/DeviceParameters.h"
 
 #include <png.h>
 
@@ -56,16 +57,7 @@ IDirect3DDevice9* GraphicsTest::MakeDevice(int width, int height)
     IDirect3D9* direct3d = create(D3D_SDK_VERSION);
     if (!direct3d)
         return nullptr;
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = static_cast<UINT>(width);
-    params.BackBufferHeight = static_cast<UINT>(height);
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_COPY;
-    params.hDeviceWindow = hwnd;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    params.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(width, height, hwnd);
     IDirect3DDevice9* device = nullptr;
     direct3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params,
                            &device);

@@ -1,4 +1,5 @@
 #include "tests/render/DeviceFixture.h"
+#include "tests/support/DeviceParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ void DeviceFixture::SetUp() {
     HeadlessRuntime::SetUp();
     direct3d = Direct3DCreate9(31);
     ASSERT_NE(direct3d, nullptr);
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 640;
-    params.BackBufferHeight = 480;
-    params.BackBufferFormat = D3DFMT_X8R8G8B8;
-    params.BackBufferCount = 1;
-    params.SwapEffect = D3DSWAPEFFECT_COPY;
-    params.EnableAutoDepthStencil = TRUE;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
     params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
               D3D_OK);

@@ -6,6 +6,7 @@
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/d3d9.h"
 #include "tree/Geometry.h"
+#include "tests/support/DeviceParameters.h"
 #include "tree/TreeNode.h"
 
 namespace {
@@ -39,15 +40,10 @@ protected:
     {
         direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(direct3d, nullptr);
-        D3DPRESENT_PARAMETERS params{};
-        params.BackBufferWidth = 640;
-        params.BackBufferHeight = 480;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.BackBufferCount = 1;
+        D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
         params.SwapEffect = D3DSWAPEFFECT_DISCARD;
         params.Windowed = TRUE;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D16;
+        params.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
         IDirect3DDevice9* inner = nullptr;
         ASSERT_EQ(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
                                          &inner),
