@@ -5,8 +5,8 @@
 
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/d3d9.h"
-#include "tree/Geometry.h"
 #include "tests/support/DeviceParameters.h"
+#include "tree/Geometry.h"
 #include "tree/TreeNode.h"
 
 namespace {
