@@ -1,7 +1,7 @@
 // The software pipeline's own vocabulary: the compiled drawing state and the
 // records that travel from one stage to the next. Each stage file holds one
-// step (vertex.cpp, clip.cpp, setup.cpp, raster.cpp, texture.cpp, merge.cpp)
-// and this header is what they pass each other.
+// step (vertex.cpp, clip.cpp, setup.cpp, raster.cpp, shade.cpp, texture.cpp,
+// merge.cpp) and this header is what they pass each other.
 #pragma once
 
 #include <cstdint>

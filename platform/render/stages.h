@@ -1,6 +1,6 @@
 // The pipeline's stages, in the order a primitive meets them. Each is
 // defined in the file named after it; the hot per-pixel parts of texturing
-// and output merging are inline in texture.h and merge.h.
+// and output merging are inline in texture.h and merge.h, for shading.
 #pragma once
 
 #include <cstdint>
@@ -60,11 +60,17 @@ inline bool Culled(CullMode cull, int winding) {
     return false;
 }
 
-// raster.cpp: whether a triangle's pixels read its texture at all, and
-// drawing the rows of a set-up triangle that belong to `rows`.
-bool TexelMatters(const RasterState& state, bool flat, std::uint32_t flatArgb);
+// raster.cpp: drawing the rows of a set-up triangle that belong to `rows`.
 bool Overlaps(const Triangle& triangle, RowSet rows);
 void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
+
+// shade.cpp: whether a triangle's pixels read its texture at all, and the
+// shader that fills the span [xBegin, xEnd] of row y of a triangle drawn
+// with a state.
+bool TexelMatters(const RasterState& state, bool flat, std::uint32_t flatArgb);
+using SpanShader = void (*)(const Triangle& triangle, const RasterState& state, int y, int xBegin, int xEnd,
+                            const Target& target);
+SpanShader ChooseShader(const Triangle& triangle, const RasterState& state);
 
 // merge.cpp: fills the rows [rowBegin, rowEnd) of the viewport.
 void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd,
