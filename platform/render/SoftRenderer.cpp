@@ -25,13 +25,16 @@ int VertexCount(Primitive primitive, int primitives) {
     return 0;
 }
 
+// Row i of the product is the sum of b's rows weighted by a's row i, added
+// in order of k: each element gets the same sums as the textbook loop, and
+// the compiler can keep a whole row in one vector register.
 void Multiply(const float* a, const float* b, float* out) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-            out[i * 4 + j] = sum;
-        }
+    for (int i = 0; i < 4; ++i) {
+        float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j) row[j] += a[i * 4 + k] * b[k * 4 + j];
+        for (int j = 0; j < 4; ++j) out[i * 4 + j] = row[j];
+    }
 }
 
 bool SameColor(const ClipVertex& a, const ClipVertex& b) {
@@ -53,22 +56,35 @@ int ResolveThreads(int threads) {
 
 std::unique_ptr<Renderer> CreateRenderer(int threads) { return std::make_unique<SoftRenderer>(threads); }
 
+// A batch holds at most kBatchTriangles draws (each draws at least one
+// triangle), so its buffers never grow while frames run.
+void SoftRenderer::Batch::Reserve() {
+    vertexData.reserve(kBatchVertexBytes);
+    commands.reserve(kBatchTriangles);
+    states.reserve(kBatchTriangles);
+    matrices.reserve(static_cast<std::size_t>(kBatchTriangles) * 16);
+}
+
+void SoftRenderer::Batch::Clear() {
+    vertexData.clear();
+    commands.clear();
+    states.clear();
+    matrices.clear();
+    triangles = 0;
+}
+
 SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
-    // A batch holds at most kBatchTriangles draws (each draws at least one
-    // triangle), so these never grow while frames run.
-    const std::size_t matrixFloats = static_cast<std::size_t>(kBatchTriangles) * 16;
+    recording_.Reserve();
+    lastFrame_.draws.Reserve();
     vertexData_.reserve(kBatchVertexBytes);
     commands_.reserve(kBatchTriangles);
     states_.reserve(kBatchTriangles);
-    matrices_.reserve(matrixFloats);
-    lastFrame_.vertexData.reserve(kBatchVertexBytes);
-    lastFrame_.commands.reserve(kBatchTriangles);
-    lastFrame_.states.reserve(kBatchTriangles);
-    lastFrame_.matrices.reserve(matrixFloats);
+    matrices_.reserve(static_cast<std::size_t>(kBatchTriangles) * 16);
 }
 
-SoftRenderer::~SoftRenderer() = default;
+// The workers may still be setting up a batch that refers to this object.
+SoftRenderer::~SoftRenderer() { pool_.Wait(); }
 
 bool SoftRenderer::Resize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
@@ -128,20 +144,23 @@ void SoftRenderer::RunClear(const ClearCall& clear) {
 }
 
 bool SoftRenderer::BatchFull(std::size_t vertexBytes, int triangles) const {
-    if (commands_.empty()) return false;
-    return batchTriangles_ + triangles > kBatchTriangles || vertexData_.size() + vertexBytes > kBatchVertexBytes ||
-           states_.size() >= kMaxStates;
+    const Batch& b = recording_;
+    if (b.commands.empty()) return false;
+    return b.triangles + triangles > kBatchTriangles || b.vertexData.size() + vertexBytes > kBatchVertexBytes ||
+           b.states.size() >= kMaxStates;
 }
 
 std::uint16_t SoftRenderer::RecordState(const RasterState& state) {
-    if (states_.empty() || std::memcmp(&states_.back(), &state, sizeof state) != 0) states_.push_back(state);
-    return static_cast<std::uint16_t>(states_.size() - 1);
+    std::vector<RasterState>& states = recording_.states;
+    if (states.empty() || std::memcmp(&states.back(), &state, sizeof state) != 0) states.push_back(state);
+    return static_cast<std::uint16_t>(states.size() - 1);
 }
 
 std::uint32_t SoftRenderer::RecordMatrix(const float* matrix) {
-    std::size_t n = matrices_.size();
-    if (n == 0 || std::memcmp(&matrices_[n - 16], matrix, 16 * sizeof(float)) != 0) {
-        matrices_.insert(matrices_.end(), matrix, matrix + 16);
+    std::vector<float>& matrices = recording_.matrices;
+    std::size_t n = matrices.size();
+    if (n == 0 || std::memcmp(&matrices[n - 16], matrix, 16 * sizeof(float)) != 0) {
+        matrices.insert(matrices.end(), matrix, matrix + 16);
         n += 16;
     }
     return static_cast<std::uint32_t>(n - 16);
@@ -183,10 +202,13 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return;
     int vertexCount = VertexCount(primitive, primitiveCount);
     std::size_t bytes = static_cast<std::size_t>(vertexCount) * stride;
-    if (BatchFull(bytes, primitiveCount)) Execute();
+    if (BatchFull(bytes, primitiveCount)) {
+        frameComparable_ = false;
+        Launch();
+    }
 
     Command command;
-    command.vertexOffset = static_cast<std::uint32_t>(vertexData_.size());
+    command.vertexOffset = static_cast<std::uint32_t>(recording_.vertexData.size());
     command.vertexCount = vertexCount;
     command.primitiveCount = primitiveCount;
     command.primitive = primitive;
@@ -194,9 +216,9 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     command.state = RecordState(state);
     command.matrix = RecordMatrix(matrix);
     const auto* source = static_cast<const std::uint8_t*>(vertices);
-    vertexData_.insert(vertexData_.end(), source, source + bytes);
-    commands_.push_back(command);
-    batchTriangles_ += primitiveCount;
+    recording_.vertexData.insert(recording_.vertexData.end(), source, source + bytes);
+    recording_.commands.push_back(command);
+    recording_.triangles += primitiveCount;
 }
 
 void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group) {
@@ -294,7 +316,7 @@ void SoftRenderer::FinishFrame() {
     frameComparable_ = false;
     if (comparable && RepeatsLastFrame()) {
         pendingClear_.pending = false;
-        DropRecorded();
+        recording_.Clear();
         return;
     }
     if (comparable) KeepAsLastFrame();
@@ -308,12 +330,13 @@ bool SoftRenderer::RepeatsLastFrame() const {
         return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
     };
     const ClearCall& clear = pendingClear_;
+    const Batch& draws = recording_;
     return last.valid && last.clear.flags == clear.flags && last.clear.colour == clear.colour &&
            std::memcmp(&last.clear.z, &clear.z, sizeof clear.z) == 0 &&
            std::memcmp(&last.clear.viewport, &clear.viewport, sizeof clear.viewport) == 0 &&
-           std::memcmp(&last.viewport, &viewport_, sizeof viewport_) == 0 && sameBytes(last.vertexData, vertexData_) &&
-           sameBytes(last.commands, commands_) && sameBytes(last.states, states_) &&
-           sameBytes(last.matrices, matrices_);
+           std::memcmp(&last.viewport, &viewport_, sizeof viewport_) == 0 &&
+           sameBytes(last.draws.vertexData, draws.vertexData) && sameBytes(last.draws.commands, draws.commands) &&
+           sameBytes(last.draws.states, draws.states) && sameBytes(last.draws.matrices, draws.matrices);
 }
 
 // Copies into buffers kept from frame to frame: after the first frames
@@ -322,29 +345,22 @@ void SoftRenderer::KeepAsLastFrame() {
     lastFrame_.valid = true;
     lastFrame_.clear = pendingClear_;
     lastFrame_.viewport = viewport_;
-    lastFrame_.vertexData.assign(vertexData_.begin(), vertexData_.end());
-    lastFrame_.commands.assign(commands_.begin(), commands_.end());
-    lastFrame_.states.assign(states_.begin(), states_.end());
-    lastFrame_.matrices.assign(matrices_.begin(), matrices_.end());
-}
-
-void SoftRenderer::DropRecorded() {
-    commands_.clear();
-    vertexData_.clear();
-    states_.clear();
-    matrices_.clear();
-    batchTriangles_ = 0;
-    groupsInUse_ = 0;
+    Batch& kept = lastFrame_.draws;
+    kept.vertexData.assign(recording_.vertexData.begin(), recording_.vertexData.end());
+    kept.commands.assign(recording_.commands.begin(), recording_.commands.end());
+    kept.states.assign(recording_.states.begin(), recording_.states.end());
+    kept.matrices.assign(recording_.matrices.begin(), recording_.matrices.end());
+    kept.triangles = recording_.triangles;
 }
 
 void SoftRenderer::Execute() {
-    frameComparable_ = frameComparable_ && commands_.empty();
-    if (pendingClear_.pending) {
-        pendingClear_.pending = false;
-        RunClear(pendingClear_);
-    }
-    if (commands_.empty()) return;
-    // Split the draws between the groups by triangle count.
+    frameComparable_ = frameComparable_ && recording_.commands.empty();
+    Launch();
+    DrawBatchInHand();
+}
+
+// Splits the batch in hand between the set-up groups by triangle count.
+void SoftRenderer::SplitIntoGroups() {
     int groups = static_cast<int>(std::min(groups_.size(), commands_.size()));
     std::size_t command = 0;
     int done = 0;
@@ -360,11 +376,36 @@ void SoftRenderer::Execute() {
         group.endCommand = command;
     }
     groupsInUse_ = groups;
-    auto setUp = [this](int g) { SetUpGroup(groups_[g]); };
-    pool_.Run(groups, setUp);
+}
+
+void SoftRenderer::Launch() {
+    DrawBatchInHand();
+    if (pendingClear_.pending) {
+        pendingClear_.pending = false;
+        RunClear(pendingClear_);
+    }
+    if (recording_.commands.empty()) return;
+    vertexData_.swap(recording_.vertexData);
+    commands_.swap(recording_.commands);
+    states_.swap(recording_.states);
+    matrices_.swap(recording_.matrices);
+    batchTriangles_ = recording_.triangles;
+    recording_.Clear();
+    SplitIntoGroups();
+    auto setUp = [](void* self, int g) {
+        auto* renderer = static_cast<SoftRenderer*>(self);
+        renderer->SetUpGroup(renderer->groups_[g]);
+    };
+    pool_.Start(groupsInUse_, setUp, this);
+    setupStarted_ = true;
+}
+
+void SoftRenderer::DrawBatchInHand() {
+    if (!setupStarted_) return;
+    setupStarted_ = false;
+    pool_.Wait();
     auto raster = [this](int band) { RasterBand(band); };
     pool_.Run(Bands(), raster);
-    DropRecorded();
 }
 
 } // namespace platform::render

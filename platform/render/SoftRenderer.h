@@ -3,7 +3,9 @@
 // processing, clipping and setup split the batch's draws between threads;
 // rasterising gives each thread every n-th row, each drawing the triangles
 // in submission order, so the picture does not depend on the number of
-// threads. All buffers are kept from frame to frame. A frame that repeats
+// threads. A full batch is set up by the workers while the caller records
+// the next one, which then rasterises it with them before handing on the
+// next. All buffers are kept from frame to frame. A frame that repeats
 // the last one call for call (a clear, then the same draws of the same
 // vertices with the same states, and no texture touched since) is not drawn
 // again: its pixels are already there. A waiting installation draws such
@@ -63,15 +65,23 @@ private:
         float z = 0.0f;
         Viewport viewport;
     };
+    // Draws in the order they came, with the states and matrices they name.
+    struct Batch {
+        std::vector<std::uint8_t> vertexData;
+        std::vector<Command> commands;
+        std::vector<RasterState> states;
+        std::vector<float> matrices;
+        int triangles = 0;
+
+        void Reserve();
+        void Clear();
+    };
     // What a frame asked for, kept to tell whether the next frame repeats it.
     struct RecordedFrame {
         bool valid = false;
         ClearCall clear;
         Viewport viewport;
-        std::vector<std::uint8_t> vertexData;
-        std::vector<Command> commands;
-        std::vector<RasterState> states;
-        std::vector<float> matrices;
+        Batch draws;
     };
     // One thread's share of a batch's set-up work and what it produced.
     struct SetupGroup {
@@ -95,12 +105,16 @@ private:
     // Runs the pending clear and the recorded draws. A run in the middle of a
     // frame means the frame cannot be compared with the last one.
     void Execute();
+    // Draws the batch in hand, runs the pending clear, and starts setting up
+    // the recorded draws as the next batch in hand without waiting for it.
+    void Launch();
+    void SplitIntoGroups();
+    void DrawBatchInHand();
     void RunClear(const ClearCall& clear);
     // The end of a frame: its pixels are asked for.
     void FinishFrame();
     bool RepeatsLastFrame() const;
     void KeepAsLastFrame();
-    void DropRecorded();
     bool BatchFull(std::size_t vertexBytes, int triangles) const;
     std::uint16_t RecordState(const RasterState& state);
     std::uint32_t RecordMatrix(const float* matrix);
@@ -119,12 +133,14 @@ private:
     std::vector<std::uint16_t> depth_;
     WorkerPool pool_;
 
-    // The batch being recorded.
+    Batch recording_;
+    // The batch in hand, being set up or rasterised.
     std::vector<std::uint8_t> vertexData_;
     std::vector<Command> commands_;
     std::vector<RasterState> states_;
     std::vector<float> matrices_;
     int batchTriangles_ = 0;
+    bool setupStarted_ = false;  // the batch in hand is set up but not yet rasterised
     ClearCall pendingClear_;
     bool frameComparable_ = false;  // a clear, then one batch, so far this frame
     RecordedFrame lastFrame_;

@@ -36,47 +36,70 @@ WorkerPool::WorkerPool(int threads) {
     int extra = threads > 1 ? threads - 1 : 0;
     workers_.reserve(extra);
     idleWorkers_.store(extra);
-    for (int i = 0; i < extra; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
+    for (int i = 0; i < extra; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
 WorkerPool::~WorkerPool() {
+    Wait();
     stopping_.store(true);
     generation_.fetch_add(1);
     generation_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
-void WorkerPool::RunShare(int participant) {
-    int participants = Threads();
-    for (int i = participant; i < count_; i += participants) job_(context_, i);
+void WorkerPool::TakeJobs() {
+    for (int i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < count_;
+         i = nextJob_.fetch_add(1, std::memory_order_relaxed))
+        job_(context_, i);
 }
 
-void WorkerPool::Run(int count, Job job, void* context) {
-    if (count <= 0) return;
-    if (workers_.empty() || count == 1) {
-        for (int i = 0; i < count; ++i) job(context, i);
-        return;
-    }
+void WorkerPool::Begin(int count, Job job, void* context) {
     job_ = job;
     context_ = context;
     count_ = count;
+    nextJob_.store(0, std::memory_order_relaxed);
     idleWorkers_.store(0);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
-    RunShare(0);
-    // Every worker must have left this run before its fields change again.
+}
+
+// Every worker must have left this run before its fields change again.
+void WorkerPool::AwaitWorkers() {
     int workers = static_cast<int>(workers_.size());
     for (int idle = idleWorkers_.load(std::memory_order_acquire); idle != workers;)
         idle = AwaitChange(idleWorkers_, idle);
 }
 
-void WorkerPool::WorkerLoop(int participant) {
+void WorkerPool::Run(int count, Job job, void* context) {
+    Start(count, job, context);
+    Wait();
+}
+
+void WorkerPool::Start(int count, Job job, void* context) {
+    Wait();
+    if (count <= 0) return;
+    if (workers_.empty() || count == 1) {
+        for (int i = 0; i < count; ++i) job(context, i);
+        return;
+    }
+    Begin(count, job, context);
+    started_ = true;
+}
+
+void WorkerPool::Wait() {
+    if (!started_) return;
+    started_ = false;
+    TakeJobs();
+    AwaitWorkers();
+}
+
+void WorkerPool::WorkerLoop() {
     // Not the value now: a run may have started before this thread did.
     std::uint32_t seen = 0;
     for (;;) {
         seen = AwaitChange(generation_, seen);
         if (stopping_.load()) return;
-        RunShare(participant);
+        TakeJobs();
         // Only the last one out wakes the caller, which may be asleep.
         if (idleWorkers_.fetch_add(1, std::memory_order_release) + 1 == static_cast<int>(workers_.size()))
             idleWorkers_.notify_one();

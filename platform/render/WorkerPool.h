@@ -2,9 +2,9 @@
 // calling thread. Threads start once and wait between runs, polling for a
 // few microseconds and then sleeping, since a frame hands them work several
 // times in quick succession but an idle screen seldom does.
-// Jobs are dealt out in turn (thread k takes jobs k, k + n, ...), not taken
-// by whoever comes first: a worker that was asleep would otherwise find its
-// share already done by the calling thread, and the run would be serial.
+// Jobs go to whichever thread comes for one first: a worker that the system
+// has not scheduled yet, or that is still waking, holds up nobody, since the
+// others take its share.
 #pragma once
 
 #include <atomic>
@@ -34,14 +34,25 @@ public:
         Run(count, [](void* c, int i) { (*static_cast<F*>(c))(i); }, &f);
     }
 
+    // Starts job(context, i) for every i in [0, count) on the workers and
+    // returns at once (after running them, with no workers or one job). Wait joins in
+    // and returns when all are done; it must come before the next run and
+    // before `context` goes.
+    void Start(int count, Job job, void* context);
+    void Wait();
+
 private:
-    void WorkerLoop(int participant);
-    void RunShare(int participant);
+    void Begin(int count, Job job, void* context);
+    void WorkerLoop();
+    void TakeJobs();
+    void AwaitWorkers();
 
     std::vector<std::thread> workers_;
     Job job_ = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
+    bool started_ = false;  // a background run has not been waited for
+    std::atomic<int> nextJob_{0};
     std::atomic<int> idleWorkers_{0};
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<bool> stopping_{false};

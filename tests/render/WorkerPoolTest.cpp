@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -40,6 +41,34 @@ TEST(WorkerPoolTest, WorkersShareTheJobs) {
     };
     pool.Run(64, job);
     EXPECT_GT(threads.size(), 1u);
+}
+
+TEST(WorkerPoolTest, AStartedRunGoesOnWithoutTheCallerAndEndsBeforeTheNext) {
+    WorkerPool pool(3);
+    std::vector<std::atomic<int>> hits(12);
+    std::atomic<int> done{0};
+    auto first = [&](int i) {
+        hits[i].fetch_add(1);
+        done.fetch_add(1);
+    };
+    pool.Start(12, [](void* c, int i) { (*static_cast<decltype(first)*>(c))(i); }, &first);
+    // The workers finish the jobs while the caller is busy elsewhere.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (done.load() < 12 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(done.load(), 12);
+
+    // A run after a start waits for the started one to end.
+    std::atomic<int> seenBefore{-1};
+    auto slowFirst = [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done.fetch_add(1);
+    };
+    pool.Start(3, [](void* c, int i) { (*static_cast<decltype(slowFirst)*>(c))(i); }, &slowFirst);
+    auto second = [&](int) { seenBefore.store(done.load()); };
+    pool.Run(2, second);
+    EXPECT_EQ(seenBefore.load(), 15);
+    pool.Wait();
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(hits[i].load(), 1);
 }
 
 } // namespace
