@@ -63,23 +63,29 @@ QUORIN_HOT __m128i Modulate4(__m128i a, __m128i b) {
     return _mm_packus_epi16(low, high);
 }
 
-QUORIN_HOT __m128i StageResult4(StageOp op, StageArg arg1, StageArg arg2, __m128i texel, __m128i diffuse) {
+// With `whiteDiffuse` the diffuse colour is opaque white everywhere, and
+// modulating by it, dividing x * 255 by 255, gives x back.
+QUORIN_HOT __m128i StageResult4(StageOp op, StageArg arg1, StageArg arg2, __m128i texel, __m128i diffuse,
+                                bool whiteDiffuse) {
     auto argument = [&](StageArg arg) { return arg == StageArg::Texture ? texel : diffuse; };
     switch (op) {
     case StageOp::Disable: return diffuse;
     case StageOp::SelectArg1: return argument(arg1);
     case StageOp::SelectArg2: return argument(arg2);
-    case StageOp::Modulate: return Modulate4(argument(arg1), argument(arg2));
+    case StageOp::Modulate:
+        if (whiteDiffuse && arg1 == StageArg::Diffuse) return argument(arg2);
+        if (whiteDiffuse && arg2 == StageArg::Diffuse) return argument(arg1);
+        return Modulate4(argument(arg1), argument(arg2));
     }
     return diffuse;
 }
 
 // CombineStage for four pixels; colour and alpha are worked out once when they are the same operation.
-QUORIN_HOT __m128i CombineStage4(const RasterState& s, __m128i texel, __m128i diffuse) {
+QUORIN_HOT __m128i CombineStage4(const RasterState& s, __m128i texel, __m128i diffuse, bool whiteDiffuse) {
     if (s.colorOp == StageOp::Disable) return diffuse;
-    __m128i color = StageResult4(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse);
+    __m128i color = StageResult4(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse, whiteDiffuse);
     if (s.alphaOp == s.colorOp && s.alphaArg1 == s.colorArg1 && s.alphaArg2 == s.colorArg2) return color;
-    __m128i alpha = StageResult4(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse);
+    __m128i alpha = StageResult4(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse, whiteDiffuse);
     return SelectLanes(_mm_set1_epi32(static_cast<int>(0xFF000000u)), alpha, color);
 }
 
@@ -88,6 +94,26 @@ QUORIN_HOT __m128i Lerp2(__m128i src, __m128i dst) {
     __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
     return Div255Epi16(_mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, ia)));
+}
+
+// BlendLerp of a constant source: its channels times its alpha, and the
+// weight of the target's, for two pixels in 16-bit lanes.
+struct ConstantLerp {
+    __m128i srcShare;
+    __m128i dstWeight;
+};
+
+QUORIN_HOT ConstantLerp MakeConstantLerp(std::uint32_t src) {
+    __m128i src16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), _mm_setzero_si128());
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return {_mm_mullo_epi16(src16, a), _mm_sub_epi16(_mm_set1_epi16(255), a)};
+}
+
+QUORIN_HOT __m128i BlendConstantLerp(const ConstantLerp& lerp, __m128i dst) {
+    const __m128i zero = _mm_setzero_si128();
+    auto half = [&](__m128i dst16) { return Div255Epi16(_mm_add_epi16(lerp.srcShare, _mm_mullo_epi16(dst16, lerp.dstWeight))); };
+    __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(dst, zero)), half(_mm_unpackhi_epi8(dst, zero)));
+    return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(kOpaque)));
 }
 
 template <BlendMode kBlend>
@@ -153,6 +179,10 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
     const bool constantSource = !kTextured && t.flatColor;
     const bool divides = kPerspective && (kTextured || !t.flatColor);
     const std::uint32_t constant = constantSource ? CombineStage(s, 0xFFFFFFFFu, t.flatArgb) : 0;
+    const bool whiteDiffuse = t.flatColor && t.flatArgb == 0xFFFFFFFFu;
+    // A constant source's share of a lerp is the same at every pixel.
+    const bool constantLerp = kBlend == BlendMode::Lerp && constantSource;
+    const ConstantLerp lerp = MakeConstantLerp(constant);
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     LevelSampler4 level0;
     const bool wideLevel0 = kTextured && PrepareLevel4(s.texture->levels[0], s.addressU, s.addressV, level0);
@@ -167,11 +197,13 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
         // pixels of its own row, which no other job touches while this one
         // draws it; only at the row's end does it work on copies.
         const bool copies = x + 4 > target.width;
-        alignas(16) std::uint32_t colorCopy[4] = {};
-        alignas(8) std::uint16_t depthCopy[4] = {};
+        alignas(16) std::uint32_t colorCopy[4];
+        alignas(8) std::uint16_t depthCopy[4];
         std::uint32_t* color = colorRow + x;
         std::uint16_t* depth = depthRow + x;
         if (copies) {
+            std::fill_n(colorCopy, 4, 0u);
+            std::fill_n(depthCopy, 4, std::uint16_t{0});
             std::copy_n(color, count, colorCopy);
             color = colorCopy;
             if (useDepth) {
@@ -225,11 +257,12 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
                 }
                 texel = Sample4(s, level0, wideLevel0, singleLevel, u, v, footprint, pass);
             }
-            src = CombineStage4(s, texel, diffuse);
+            src = CombineStage4(s, texel, diffuse, whiteDiffuse);
         }
 
         __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(color), SelectLanes(pass, Blend4<kBlend>(src, dst), dst));
+        __m128i blended = constantLerp ? BlendConstantLerp(lerp, dst) : Blend4<kBlend>(src, dst);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(color), SelectLanes(pass, blended, dst));
         if (writeDepth) StoreDepth4(depth, SelectLanes(pass, z, stored));
 
         if (copies) {
