@@ -148,9 +148,9 @@ QUORIN_HOT __m128i Sample4(const RasterState& s, const LevelSampler4& level0, bo
                            __m128 u, __m128 v, __m128 footprint, __m128i pass) {
     bool clampU = s.addressU == Addressing::Clamp, clampV = s.addressV == Addressing::Clamp;
     if (wideLevel0) {
-        if (singleLevel) return SampleLevel4(level0, clampU, clampV, u, v);
+        if (singleLevel) return SampleLevel4<true>(level0, clampU, clampV, u, v);
         __m128i minified = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(footprint, Splat(1.0f))), pass);
-        if (_mm_movemask_epi8(minified) == 0) return SampleLevel4(level0, clampU, clampV, u, v);
+        if (_mm_movemask_epi8(minified) == 0) return SampleLevel4<true>(level0, clampU, clampV, u, v);
         __m128i texels;
         if (SampleMipmapped4(*s.texture, s.addressU, s.addressV, u, v, footprint, minified, texels)) return texels;
     }
@@ -281,6 +281,9 @@ SpanShader ChooseWide(const Triangle& t) {
 } // namespace
 
 SpanShader ChooseWideShader(const Triangle& t, const RasterState& s) {
+    // A flat colour replacing the target, as the shadows do, costs so little
+    // per pixel that setting up the lanes does not pay on their short spans.
+    if (!t.textured && t.flatColor && ClassifyBlend(s) == BlendMode::Replace) return nullptr;
     switch (ClassifyBlend(s)) {
     case BlendMode::Replace: return ChooseWide<BlendMode::Replace>(t);
     case BlendMode::Lerp: return ChooseWide<BlendMode::Lerp>(t);

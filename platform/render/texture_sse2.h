@@ -43,17 +43,18 @@ QUORIN_HOT bool MasksWrap(const LevelSampler4& out, Addressing addressU, Address
            (addressV == Addressing::Clamp || powersOfTwo(out.lastV));
 }
 
-// The same level for all four pixels; false when it cannot be sampled in lanes.
+// The same level for all four pixels, in lane 0 of `base` and `pitch`;
+// false when it cannot be sampled in lanes.
 inline bool PrepareLevel4(const TextureLevel& level, Addressing addressU, Addressing addressV, LevelSampler4& out) {
     out.scaleU = _mm_set1_ps(static_cast<float>(level.width * kTexelFractionScale));
     out.scaleV = _mm_set1_ps(static_cast<float>(level.height * kTexelFractionScale));
     out.lastU = _mm_set1_epi32(level.width - 1);
     out.lastV = _mm_set1_epi32(level.height - 1);
-    for (int i = 0; i < 4; ++i) {
-        out.base[i] = reinterpret_cast<const std::uint8_t*>(level.texels);
-        out.pitch[i] = level.pitch;
-    }
-    return MasksWrap(out, addressU, addressV);
+    out.base[0] = reinterpret_cast<const std::uint8_t*>(level.texels);
+    out.pitch[0] = level.pitch;
+    auto powerOfTwo = [](int n) { return (n & (n - 1)) == 0; };
+    return (addressU == Addressing::Clamp || powerOfTwo(level.width)) &&
+           (addressV == Addressing::Clamp || powerOfTwo(level.height));
 }
 
 // Level index[i] of the chain for pixel i; false when they cannot be sampled in lanes.
@@ -122,7 +123,8 @@ QUORIN_HOT __m128i Bilinear4(__m128i t00, __m128i t01, __m128i t10, __m128i t11,
     return _mm_packus_epi16(out[0], out[1]);
 }
 
-// SampleLevel for four pixels at once.
+// SampleLevel for four pixels at once; with `kOneLevel` all read the level in lane 0.
+template <bool kOneLevel>
 QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool clampV, __m128 u, __m128 v) {
     const __m128 centre = _mm_set1_ps(static_cast<float>(kTexelFractionScale / 2));
     const __m128 round = _mm_set1_ps(0.5f);
@@ -140,8 +142,10 @@ QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool cl
     _mm_store_si128(reinterpret_cast<__m128i*>(y1), AddressTexel4(_mm_add_epi32(t, one), level.lastV, clampV));
     alignas(16) std::uint32_t t00[4], t01[4], t10[4], t11[4];
     for (int i = 0; i < 4; ++i) {
-        const auto* row0 = reinterpret_cast<const std::uint32_t*>(level.base[i] + y0[i] * level.pitch[i]);
-        const auto* row1 = reinterpret_cast<const std::uint32_t*>(level.base[i] + y1[i] * level.pitch[i]);
+        const std::uint8_t* base = level.base[kOneLevel ? 0 : i];
+        int pitch = level.pitch[kOneLevel ? 0 : i];
+        const auto* row0 = reinterpret_cast<const std::uint32_t*>(base + y0[i] * pitch);
+        const auto* row1 = reinterpret_cast<const std::uint32_t*>(base + y1[i] * pitch);
         t00[i] = row0[x0[i]];
         t01[i] = row0[x1[i]];
         t10[i] = row1[x0[i]];
@@ -180,12 +184,13 @@ QUORIN_HOT bool SampleMipmapped4(const TextureView& chain, Addressing addressU, 
     LevelSampler4 fine, coarse;
     if (!GatherLevels4(chain, level, addressU, addressV, fine)) return false;
     if (_mm_movemask_epi8(blends) == 0) {
-        texels = SampleLevel4(fine, clampU, clampV, u, v);
+        texels = SampleLevel4<false>(fine, clampU, clampV, u, v);
         return true;
     }
     __m128i next = _mm_sub_epi32(level, blends);  // blends is -1 where set
     if (!GatherLevels4(chain, next, addressU, addressV, coarse)) return false;
-    texels = LerpTexels4(SampleLevel4(fine, clampU, clampV, u, v), SampleLevel4(coarse, clampU, clampV, u, v), weight);
+    texels = LerpTexels4(SampleLevel4<false>(fine, clampU, clampV, u, v),
+                         SampleLevel4<false>(coarse, clampU, clampV, u, v), weight);
     return true;
 }
 
