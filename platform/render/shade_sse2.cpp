@@ -155,7 +155,7 @@ QUORIN_HOT __m128i Sample4(const RasterState& s, const LevelSampler4& level0, bo
         if (SampleMipmapped4(*s.texture, s.addressU, s.addressV, u, v, footprint, minified, texels)) return texels;
     }
     alignas(16) float us[4], vs[4], footprints[4];
-    alignas(16) std::uint32_t texels[4] = {};
+    std::uint32_t texels[4] = {};
     _mm_store_ps(us, u);
     _mm_store_ps(vs, v);
     _mm_store_ps(footprints, footprint);
@@ -163,7 +163,8 @@ QUORIN_HOT __m128i Sample4(const RasterState& s, const LevelSampler4& level0, bo
         int i = __builtin_ctz(static_cast<unsigned>(m));
         texels[i] = SampleTexture(s, us[i], vs[i], footprints[i]);
     }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+    auto lane = [&](int i) { return static_cast<int>(texels[i]); };
+    return _mm_setr_epi32(lane(0), lane(1), lane(2), lane(3));
 }
 
 template <bool kTextured, bool kPerspective, BlendMode kBlend>

@@ -60,22 +60,23 @@ inline bool PrepareLevel4(const TextureLevel& level, Addressing addressU, Addres
 // Level index[i] of the chain for pixel i; false when they cannot be sampled in lanes.
 QUORIN_HOT bool GatherLevels4(const TextureView& chain, __m128i index, Addressing addressU, Addressing addressV,
                               LevelSampler4& out) {
-    alignas(16) std::int32_t levels[4], lastU[4], lastV[4];
-    alignas(16) float scaleU[4], scaleV[4];
+    alignas(16) std::int32_t levels[4];
+    std::int32_t width[4], height[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(levels), index);
     for (int i = 0; i < 4; ++i) {
         const TextureLevel& level = chain.levels[levels[i]];
-        scaleU[i] = static_cast<float>(level.width * kTexelFractionScale);
-        scaleV[i] = static_cast<float>(level.height * kTexelFractionScale);
-        lastU[i] = level.width - 1;
-        lastV[i] = level.height - 1;
+        width[i] = level.width;
+        height[i] = level.height;
         out.base[i] = reinterpret_cast<const std::uint8_t*>(level.texels);
         out.pitch[i] = level.pitch;
     }
-    out.scaleU = _mm_load_ps(scaleU);
-    out.scaleV = _mm_load_ps(scaleV);
-    out.lastU = _mm_load_si128(reinterpret_cast<const __m128i*>(lastU));
-    out.lastV = _mm_load_si128(reinterpret_cast<const __m128i*>(lastV));
+    // Built in registers: four stores read back as one vector would wait.
+    __m128i widths = _mm_setr_epi32(width[0], width[1], width[2], width[3]);
+    __m128i heights = _mm_setr_epi32(height[0], height[1], height[2], height[3]);
+    out.scaleU = _mm_cvtepi32_ps(_mm_slli_epi32(widths, kTexelFractionBits));
+    out.scaleV = _mm_cvtepi32_ps(_mm_slli_epi32(heights, kTexelFractionBits));
+    out.lastU = _mm_sub_epi32(widths, _mm_set1_epi32(1));
+    out.lastV = _mm_sub_epi32(heights, _mm_set1_epi32(1));
     return MasksWrap(out, addressU, addressV);
 }
 
@@ -140,19 +141,21 @@ QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool cl
     _mm_store_si128(reinterpret_cast<__m128i*>(x1), AddressTexel4(_mm_add_epi32(s, one), level.lastU, clampU));
     _mm_store_si128(reinterpret_cast<__m128i*>(y0), AddressTexel4(t, level.lastV, clampV));
     _mm_store_si128(reinterpret_cast<__m128i*>(y1), AddressTexel4(_mm_add_epi32(t, one), level.lastV, clampV));
-    alignas(16) std::uint32_t t00[4], t01[4], t10[4], t11[4];
+    // The texels go into registers one by one: four stores read back as
+    // one vector would wait for all of them to reach the cache.
+    std::int32_t t00[4], t01[4], t10[4], t11[4];
     for (int i = 0; i < 4; ++i) {
         const std::uint8_t* base = level.base[kOneLevel ? 0 : i];
         int pitch = level.pitch[kOneLevel ? 0 : i];
-        const auto* row0 = reinterpret_cast<const std::uint32_t*>(base + y0[i] * pitch);
-        const auto* row1 = reinterpret_cast<const std::uint32_t*>(base + y1[i] * pitch);
+        const auto* row0 = reinterpret_cast<const std::int32_t*>(base + y0[i] * pitch);
+        const auto* row1 = reinterpret_cast<const std::int32_t*>(base + y1[i] * pitch);
         t00[i] = row0[x0[i]];
         t01[i] = row0[x1[i]];
         t10[i] = row1[x0[i]];
         t11[i] = row1[x1[i]];
     }
-    auto load = [](const std::uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-    return Bilinear4(load(t00), load(t01), load(t10), load(t11), fs, ft);
+    auto gather = [](const std::int32_t* t) { return _mm_setr_epi32(t[0], t[1], t[2], t[3]); };
+    return Bilinear4(gather(t00), gather(t01), gather(t10), gather(t11), fs, ft);
 }
 
 // FastLog2 lane by lane, for positive values.
