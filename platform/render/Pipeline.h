@@ -82,6 +82,12 @@ struct ScreenVertex {
     float u, v;        // times q
 };
 
+// A screen position snapped to the sub-pixel grid, taken once per vertex:
+// every triangle sharing the vertex rasterises with the same integers.
+struct FixedPoint {
+    std::int32_t x, y;
+};
+
 // Clipping can add one vertex per plane; the planes are near, far, a
 // positive w and the four sides of the guard band.
 constexpr int kMaxClippedVertices = 3 + 7;
@@ -104,12 +110,14 @@ constexpr float kGuardBand = 16384.0f;
 
 // A set-up triangle, ready to be rasterised any number of rows at a time.
 struct Triangle {
-    // Edge functions over fixed-point pixel positions, positive inside:
-    // e(X, Y) = a * X + b * Y + c, with `bias` 1 on edges that are not top or left.
-    std::int64_t edgeC[3];
+    // Edge functions over fixed-point pixel positions, e(X, Y) = a * X + b * Y + c,
+    // less 1 on edges that are not top or left, so that a pixel centre is
+    // inside where all three are >= 0. `edgeAt` is their value at the centre
+    // of pixel (minX, minY); one pixel right adds a * kSubpixelScale, one
+    // down b * kSubpixelScale.
+    std::int64_t edgeAt[3];
     std::int32_t edgeA[3];
     std::int32_t edgeB[3];
-    std::int32_t edgeBias[3];
     std::int16_t minX, maxX, minY, maxY;  // inclusive pixel bounds, inside the viewport
     std::uint16_t state;                  // index into the batch's states
     bool flatColor;                       // the diffuse colour is the same everywhere

@@ -77,23 +77,34 @@ QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const 
     return s;
 }
 
+// Rounds half away from zero; a plain conversion, where a call to the C
+// library's rounding would cost more than the rest of the snap. Only for
+// positions inside the guard band, where the result cannot overflow.
+QUORIN_HOT std::int32_t Snap(float v) {
+    float scaled = v * static_cast<float>(kSubpixelScale);
+    return static_cast<std::int32_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
+}
+
+QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) { return FixedPoint{Snap(v.x), Snap(v.y)}; }
+
 } // namespace
 
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
-                     std::uint8_t* needsClipping) {
+                     FixedPoint* snapped, std::uint8_t* needsClipping) {
     for (int i = 0; i < count; ++i) {
         const ClipVertex& v = in[i];
         bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
         if (inside) {
             out[i] = Project(v, pretransformed, viewport);
             inside = std::fabs(out[i].x) <= kGuardBand && std::fabs(out[i].y) <= kGuardBand;
+            if (inside) snapped[i] = SnapPosition(out[i]);
         }
         needsClipping[i] = inside ? 0 : 1;
     }
 }
 
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
-                 const Viewport& viewport, ScreenVertex* out) {
+                 const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped) {
     ClipVertex polygon[kMaxClippedVertices] = {a, b, c};
     ClipVertex clipScratch[kMaxClippedVertices];
     int count = 3;
@@ -109,7 +120,9 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.x; });
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.y + kGuardBand; });
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.y; });
-    return count >= 3 ? count : 0;
+    if (count < 3) return 0;
+    for (int i = 0; i < count; ++i) snapped[i] = SnapPosition(out[i]);
+    return count;
 }
 
 int Winding(const ScreenVertex* polygon, int count) {
