@@ -5,7 +5,10 @@
 #include "platform/render/stages.h"
 
 #include <cmath>
+#include <cstddef>
 #include <utility>
+
+#include <xmmintrin.h>
 
 namespace platform::render {
 
@@ -89,13 +92,44 @@ QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) { return FixedPoint{Sn
 
 } // namespace
 
+// The same arithmetic as Project, four lanes at once: x and y take
+// (p * q + 1) * 0.5 * size + origin with y's sign turned first (1 - a and
+// -a + 1 round alike), z takes (p * q + -0) * 1 * range + minZ, where
+// adding negative zero and multiplying by one change no value at all.
+struct VectorProjection {
+    __m128 flip, offset, half, scale, origin;
+
+    explicit VectorProjection(const Viewport& vp)
+        : flip(_mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f)),
+          offset(_mm_setr_ps(1.0f, 1.0f, -0.0f, -0.0f)),
+          half(_mm_setr_ps(0.5f, 0.5f, 1.0f, 1.0f)),
+          scale(_mm_setr_ps(static_cast<float>(vp.width), static_cast<float>(vp.height), vp.maxZ - vp.minZ, 1.0f)),
+          origin(_mm_setr_ps(static_cast<float>(vp.x), static_cast<float>(vp.y), vp.minZ, 0.0f)) {}
+
+    QUORIN_HOT void Apply(const ClipVertex& v, ScreenVertex& s) const {
+        static_assert(offsetof(ScreenVertex, q) == 12 && offsetof(ScreenVertex, b) == 16 &&
+                      offsetof(ClipVertex, w) == 12 && offsetof(ClipVertex, b) == 16);
+        float q = 1.0f / v.w;
+        __m128 vq = _mm_set1_ps(q);
+        __m128 p = _mm_xor_ps(_mm_mul_ps(_mm_loadu_ps(&v.x), vq), flip);
+        p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(p, offset), half), scale), origin);
+        _mm_storeu_ps(&s.x, p);
+        s.q = q;
+        _mm_storeu_ps(&s.b, _mm_mul_ps(_mm_loadu_ps(&v.b), vq));
+        s.u = v.u * q;
+        s.v = v.v * q;
+    }
+};
+
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
                      FixedPoint* snapped, std::uint8_t* needsClipping) {
+    const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) {
         const ClipVertex& v = in[i];
         bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
         if (inside) {
-            out[i] = Project(v, pretransformed, viewport);
+            if (pretransformed) out[i] = Project(v, true, viewport);
+            else projection.Apply(v, out[i]);
             inside = std::fabs(out[i].x) <= kGuardBand && std::fabs(out[i].y) <= kGuardBand;
             if (inside) snapped[i] = SnapPosition(out[i]);
         }

@@ -67,8 +67,12 @@ void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi) {
     hi = last;
 }
 
+// The thread counts that matter are powers of two, whose remainder is a mask
+// where a division would cost more than the rest of the test.
 int FirstRow(int from, RowSet rows) {
-    int offset = (rows.first - from) % rows.step;
+    int ahead = rows.first - from;
+    if ((rows.step & (rows.step - 1)) == 0) return from + (ahead & (rows.step - 1));
+    int offset = ahead % rows.step;
     return from + (offset < 0 ? offset + rows.step : offset);
 }
 

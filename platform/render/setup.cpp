@@ -50,14 +50,19 @@ bool CoversAPixel(const Triangle& t) {
     int columns = t.maxX - t.minX + 1;
     int rows = t.maxY - t.minY + 1;
     if (columns * rows > kSmallBounds) return true;
+    std::int64_t right[3], down[3];
+    for (int k = 0; k < 3; ++k) {
+        right[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
+        down[k] = static_cast<std::int64_t>(t.edgeB[k]) * kSubpixelScale;
+    }
     std::int64_t row[3] = {t.edgeAt[0], t.edgeAt[1], t.edgeAt[2]};
     for (int y = 0; y < rows; ++y) {
         std::int64_t e[3] = {row[0], row[1], row[2]};
         for (int x = 0; x < columns; ++x) {
             if ((e[0] | e[1] | e[2]) >= 0) return true;
-            for (int k = 0; k < 3; ++k) e[k] += static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
+            for (int k = 0; k < 3; ++k) e[k] += right[k];
         }
-        for (int k = 0; k < 3; ++k) row[k] += static_cast<std::int64_t>(t.edgeB[k]) * kSubpixelScale;
+        for (int k = 0; k < 3; ++k) row[k] += down[k];
     }
     return false;
 }
