@@ -27,6 +27,15 @@ bool EnterScratchFolder()
     return !error;
 }
 
+// Two renderer threads, the machine the frame time is promised for, unless
+// QUORIN_BENCH_THREADS asks for another count.
+int RendererThreads()
+{
+    const char* value = std::getenv("QUORIN_BENCH_THREADS");
+    const int threads = value ? std::atoi(value) : 0;
+    return threads > 0 ? threads : 2;
+}
+
 App* Start()
 {
     if (!EnterScratchFolder())
@@ -34,6 +43,7 @@ App* Start()
     platform::Options().headless = true;
     platform::Options().voiceFile = QUORIN_SOURCE_DIR "/examples/voice.wav";
     platform::Options().voiceRepeat = 18.0;
+    platform::Options().threads = RendererThreads();
     if (!platform::StartRuntime())
         return nullptr;
     CoInitialize(nullptr);

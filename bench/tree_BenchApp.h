@@ -1,6 +1,7 @@
 // The installation started once per benchmark program: headless, on the
 // simulated clock, in a scratch folder with the default assets, the demo
-// voice standing in for a visitor every 18 s.
+// voice standing in for a visitor every 18 s, drawn by two renderer threads
+// (QUORIN_BENCH_THREADS=N for another count).
 #pragma once
 
 #include "app/App.h"

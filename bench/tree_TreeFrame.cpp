@@ -1,7 +1,8 @@
 // The heaviest picture of the tree, drawn by the scene's own code: Clear, the
 // ground, the full tree (four branches per node, a 66-ring trunk, all four
 // levels grown: 85 copies of the trunk, each ring a tube and its shadow),
-// Present. The renderer's thread count is the processor count, at most 8.
+// Present. The renderer's thread count is the bench app's (two unless
+// QUORIN_BENCH_THREADS says otherwise).
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"

@@ -23,16 +23,20 @@ Matrix4& Matrix4::CopyFrom(const Matrix4& source)
     return *this;
 }
 
+// Row i of the product is right's rows weighted by row i, added in order of
+// k: every element gets the sums of the textbook loop, and a whole row can
+// stay in one vector register.
 Matrix4& Matrix4::Multiply(Matrix4& out, const Matrix4& right) const
 {
     Matrix4 product;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += m[i][k] * right.m[k][j];
-            product.m[i][j] = sum;
-        }
+    for (int i = 0; i < 4; ++i) {
+        float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j)
+                row[j] += m[i][k] * right.m[k][j];
+        for (int j = 0; j < 4; ++j)
+            product.m[i][j] = row[j];
+    }
     return out.CopyFrom(product);
 }
 
