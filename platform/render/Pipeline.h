@@ -4,6 +4,7 @@
 // merge.cpp) and this header is what they pass each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/Renderer.h"
@@ -109,7 +110,15 @@ constexpr int kSubpixelScale = 1 << kSubpixelBits;
 constexpr float kGuardBand = 16384.0f;
 
 // A set-up triangle, ready to be rasterised any number of rows at a time.
-struct Triangle {
+// Every band reads every triangle's first cache line, to see whether it
+// reaches the band's rows and to find its spans; shading then reads the
+// second, and the colour planes only where the colour is not flat.
+struct alignas(64) Triangle {
+    std::int16_t minX, maxX, minY, maxY;  // inclusive pixel bounds, inside the viewport
+    std::uint16_t state;                  // index into the batch's states
+    bool flatColor;                       // the diffuse colour is the same everywhere
+    bool perspective;                     // q varies over the triangle
+    bool textured;                        // some pixel's colour depends on a texel
     // Edge functions over fixed-point pixel positions, e(X, Y) = a * X + b * Y + c,
     // less 1 on edges that are not top or left, so that a pixel centre is
     // inside where all three are >= 0. `edgeAt` is their value at the centre
@@ -118,17 +127,13 @@ struct Triangle {
     std::int64_t edgeAt[3];
     std::int32_t edgeA[3];
     std::int32_t edgeB[3];
-    std::int16_t minX, maxX, minY, maxY;  // inclusive pixel bounds, inside the viewport
-    std::uint16_t state;                  // index into the batch's states
-    bool flatColor;                       // the diffuse colour is the same everywhere
-    bool perspective;                     // q varies over the triangle
-    bool textured;                        // some pixel's colour depends on a texel
     float x0, y0;                         // reference point of the planes
     Plane z;
     Plane q, u, v;                        // set only when textured or not flat
-    Plane color[4];                       // b, g, r, a times q; set only when not flat
     std::uint32_t flatArgb;               // the colour when flat
+    Plane color[4];                       // b, g, r, a times q; set only when not flat
 };
+static_assert(offsetof(Triangle, x0) == 64, "bounds and edges fill the first cache line");
 
 // The rows one rasterising job owns: every `step`-th row from `first`.
 // Interleaved rows share the work of a batch evenly, however small the part
