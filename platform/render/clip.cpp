@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <utility>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace platform::render {
 
@@ -80,18 +80,6 @@ QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const 
     return s;
 }
 
-// Rounds half away from zero; a plain conversion, where a call to the C
-// library's rounding would cost more than the rest of the snap. Only for
-// positions inside the guard band, where the result cannot overflow.
-QUORIN_HOT std::int32_t Snap(float v) {
-    float scaled = v * static_cast<float>(kSubpixelScale);
-    return static_cast<std::int32_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
-}
-
-QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) { return FixedPoint{Snap(v.x), Snap(v.y)}; }
-
-} // namespace
-
 // The same arithmetic as Project, four lanes at once: x and y take
 // (p * q + 1) * 0.5 * size + origin with y's sign turned first (1 - a and
 // -a + 1 round alike), z takes (p * q + -0) * 1 * range + minZ, where
@@ -121,8 +109,31 @@ struct VectorProjection {
     }
 };
 
+// Snaps x and y together, rounding half away from zero: half a step with
+// the value's sign is added before the truncating conversion. Only for
+// positions inside the guard band, where the result cannot overflow.
+QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    __m128 scaled = _mm_mul_ps(xy, _mm_set1_ps(static_cast<float>(kSubpixelScale)));
+    __m128 half = _mm_or_ps(_mm_and_ps(scaled, sign), _mm_set1_ps(0.5f));
+    FixedPoint snapped;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&snapped), _mm_cvttps_epi32(_mm_add_ps(scaled, half)));
+    return snapped;
+}
+
+QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
+    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    // Not "greater than" but "not at most", so that NaN is outside too.
+    __m128 beyond = _mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), xy), _mm_set1_ps(kGuardBand));
+    return (_mm_movemask_ps(beyond) & 3) == 0;
+}
+
+} // namespace
+
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
                      FixedPoint* snapped, std::uint8_t* needsClipping) {
+    static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(FixedPoint, y) == 4 && sizeof(FixedPoint) == 8);
     const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) {
         const ClipVertex& v = in[i];
@@ -130,7 +141,7 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
         if (inside) {
             if (pretransformed) out[i] = Project(v, true, viewport);
             else projection.Apply(v, out[i]);
-            inside = std::fabs(out[i].x) <= kGuardBand && std::fabs(out[i].y) <= kGuardBand;
+            inside = InsideGuardBand(out[i]);
             if (inside) snapped[i] = SnapPosition(out[i]);
         }
         needsClipping[i] = inside ? 0 : 1;
