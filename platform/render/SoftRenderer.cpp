@@ -235,7 +235,9 @@ void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, 
     }
     const ScreenVertex* p = group.projected.data();
     const FixedPoint* s = group.snapped.data();
-    if (SetupTriangle(p[i0], p[i1], p[i2], s[i0], s[i1], s[i2], input, group.triangles[group.triangleCount]))
+    PixelBounds bounds;
+    if (FindPixelBounds(s[i0], s[i1], s[i2], input, bounds) &&
+        SetupTriangle(p[i0], p[i1], p[i2], s[i0], s[i1], s[i2], bounds, input, group.triangles[group.triangleCount]))
         ++group.triangleCount;
 }
 
@@ -253,8 +255,10 @@ void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, S
     if (group.triangles.size() < needed) group.triangles.resize(needed * 2);
     input.winding = winding;
     for (int i = 1; i + 1 < count; ++i) {
-        if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], snapped[0], snapped[i], snapped[i + 1], input,
-                          group.triangles[group.triangleCount]))
+        PixelBounds bounds;
+        if (FindPixelBounds(snapped[0], snapped[i], snapped[i + 1], input, bounds) &&
+            SetupTriangle(polygon[0], polygon[i], polygon[i + 1], snapped[0], snapped[i], snapped[i + 1], bounds,
+                          input, group.triangles[group.triangleCount]))
             ++group.triangleCount;
     }
     input.winding = 0;

@@ -10,11 +10,6 @@ namespace platform::render {
 
 namespace {
 
-// Smallest pixel centre at or right of a fixed-point coordinate, and the
-// largest at or left of one.
-int CeilPixel(std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); }
-int FloorPixel(std::int32_t fixed) { return fixed >> kSubpixelBits; }
-
 struct PlaneBasis {
     double dx1, dy1, dx2, dy2, invArea;
 
@@ -70,16 +65,7 @@ bool CoversAPixel(const Triangle& t) {
 } // namespace
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2, FixedPoint p0,
-                   FixedPoint p1, FixedPoint p2, const SetupInput& input, Triangle& t) {
-    // Bounds first: they need nothing but the snapped integers, and about
-    // half the triangles of a far tree hold no pixel centre within them.
-    int minX = std::max(input.left, CeilPixel(std::min(p0.x, std::min(p1.x, p2.x))));
-    int maxX = std::min(input.right, FloorPixel(std::max(p0.x, std::max(p1.x, p2.x))));
-    if (minX > maxX) return false;
-    int minY = std::max(input.top, CeilPixel(std::min(p0.y, std::min(p1.y, p2.y))));
-    int maxY = std::min(input.bottom, FloorPixel(std::max(p0.y, std::max(p1.y, p2.y))));
-    if (minY > maxY) return false;
-
+                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& t) {
     std::int32_t X[3] = {p0.x, p1.x, p2.x};
     std::int32_t Y[3] = {p0.y, p1.y, p2.y};
     std::int64_t area = static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
@@ -99,12 +85,12 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         std::swap(v[1], v[2]);
     }
 
-    t.minX = static_cast<std::int16_t>(minX);
-    t.maxX = static_cast<std::int16_t>(maxX);
-    t.minY = static_cast<std::int16_t>(minY);
-    t.maxY = static_cast<std::int16_t>(maxY);
-    const std::int32_t cornerX = minX * kSubpixelScale;
-    const std::int32_t cornerY = minY * kSubpixelScale;
+    t.minX = static_cast<std::int16_t>(bounds.minX);
+    t.maxX = static_cast<std::int16_t>(bounds.maxX);
+    t.minY = static_cast<std::int16_t>(bounds.minY);
+    t.maxY = static_cast<std::int16_t>(bounds.maxY);
+    const std::int32_t cornerX = bounds.minX * kSubpixelScale;
+    const std::int32_t cornerY = bounds.minY * kSubpixelScale;
     for (int e = 0; e < 3; ++e) {
         int i = e;
         int j = e == 2 ? 0 : e + 1;

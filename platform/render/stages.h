@@ -3,6 +3,7 @@
 // and output merging are inline in texture.h and merge.h, for shading.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/render/Pipeline.h"
@@ -32,7 +33,8 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
                  const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped);
 
-// setup.cpp: culls and sets up one triangle from its snapped corners. For a
+// setup.cpp: culls and sets up one triangle from its snapped corners and
+// their pixel bounds (FindPixelBounds, below). For a
 // piece of a clipped polygon `winding` is the polygon's, already past
 // culling, and a piece that snapping turned the other way round is a sliver
 // and is dropped; with `winding` 0 the triangle's own snapped area decides
@@ -48,8 +50,28 @@ struct SetupInput {
     std::uint32_t flatArgb;
     bool textured;  // TexelMatters for this state and colour
 };
+// Setup's first step, inline since it is all that half the triangles of a
+// far tree need: the inclusive pixel bounds of the snapped corners within
+// the clip rectangle. False when they hold no pixel centre.
+struct PixelBounds {
+    int minX, maxX, minY, maxY;
+};
+inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const FixedPoint& p2, const SetupInput& input,
+                            PixelBounds& b) {
+    // Smallest pixel centre at or right of (below) a fixed-point coordinate,
+    // and the largest at or left of (above) one.
+    auto ceilPixel = [](std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); };
+    auto floorPixel = [](std::int32_t fixed) { return fixed >> kSubpixelBits; };
+    auto min3 = [](std::int32_t a, std::int32_t b, std::int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); };
+    auto max3 = [](std::int32_t a, std::int32_t b, std::int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); };
+    b.minX = std::max(input.left, ceilPixel(min3(p0.x, p1.x, p2.x)));
+    b.maxX = std::min(input.right, floorPixel(max3(p0.x, p1.x, p2.x)));
+    b.minY = std::max(input.top, ceilPixel(min3(p0.y, p1.y, p2.y)));
+    b.maxY = std::min(input.bottom, floorPixel(max3(p0.y, p1.y, p2.y)));
+    return b.minX <= b.maxX && b.minY <= b.maxY;
+}
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0,
-                   FixedPoint p1, FixedPoint p2, const SetupInput& input, Triangle& out);
+                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
 
 // Screen-space area sign of a projected polygon: +1 clockwise on screen
 // (y down), -1 counter-clockwise, 0 degenerate.
