@@ -1,52 +1,13 @@
 // Shading: fills one span of a row with the triangle's interpolated depth,
 // colour and texture coordinates, runs the texture stage's combiners and
 // merges the result with the target.
-#include "platform/render/stages.h"
+#include "platform/render/shade.h"
 
 #include <algorithm>
-
-#include "platform/render/merge.h"
-#include "platform/render/texture.h"
 
 namespace platform::render {
 
 namespace {
-
-QUORIN_HOT std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::uint32_t diffuse) {
-    return arg == StageArg::Texture ? texel : diffuse;
-}
-
-// One stage operation, on red, green and blue or, with `alpha`, on alpha.
-QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse,
-                                     bool alpha) {
-    switch (op) {
-    case StageOp::Disable: return diffuse;
-    case StageOp::SelectArg1: return StageArgument(arg1, texel, diffuse);
-    case StageOp::SelectArg2: return StageArgument(arg2, texel, diffuse);
-    case StageOp::Modulate: {
-        std::uint32_t a = StageArgument(arg1, texel, diffuse), b = StageArgument(arg2, texel, diffuse);
-        return alpha ? ModulateAlpha(a, b) : ModulateColor(a, b);
-    }
-    }
-    return diffuse;
-}
-
-// Stage 0: colour and alpha combine separately; a disabled colour stage
-// disables the alpha stage too, leaving the diffuse colour.
-QUORIN_HOT std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse) {
-    if (s.colorOp == StageOp::Disable) return diffuse;
-    std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse, false);
-    std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse, true);
-    return (color & 0x00FFFFFFu) | (alpha & 0xFF000000u);
-}
-
-QUORIN_HOT std::uint32_t PackChannel(float c, int shift) {
-    return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 255.0f) + 0.5f) << shift;
-}
-
-struct Row {
-    float z, q, u, v, color[4];
-};
 
 // The blend is fixed per draw: a template argument keeps its choice out of
 // the pixel loop.
@@ -55,27 +16,12 @@ void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, i
     // A copy of the state's byte-sized fields may stay in registers; the
     // original, for all the compiler knows, changes with every pixel stored.
     const RasterState s = state;
-    float fy = static_cast<float>(y) - t.y0;
-    Row row;
-    row.z = t.z.at + t.z.dy * fy;
-    row.q = t.q.at + t.q.dy * fy;
-    row.u = t.u.at + t.u.dy * fy;
-    row.v = t.v.at + t.v.dy * fy;
-    if (!t.flatColor) {
-        for (int c = 0; c < 4; ++c) row.color[c] = t.color[c].at + t.color[c].dy * fy;
-    }
+    const RowStart row = StartRow(t, y);
 
     float texelsU = kTextured ? static_cast<float>(s.texture->levels[0].width) : 0.0f;
     float texelsV = kTextured ? static_cast<float>(s.texture->levels[0].height) : 0.0f;
-    float affineFootprint = 0.0f;
-    if (kTextured && !kPerspective) {
-        float ux = t.u.dx * texelsU, vx = t.v.dx * texelsV, uy = t.u.dy * texelsU, vy = t.v.dy * texelsV;
-        affineFootprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
-    }
-
-    // The fade quad's kind of state: tested against ALWAYS and never written,
-    // the depth buffer is not read at all.
-    const bool useDepth = s.depthTest && (s.depthWrite || s.depthCompare != Compare::Always);
+    const float affineFootprint = kTextured && !kPerspective ? AffineFootprint(t, texelsU, texelsV) : 0.0f;
+    const bool useDepth = UsesDepth(s);
     const bool constantSource = !kTextured && t.flatColor;
     const std::uint32_t constant = constantSource ? CombineStage(s, 0xFFFFFFFFu, t.flatArgb) : 0;
 
@@ -123,7 +69,7 @@ void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, i
 }
 
 template <BlendMode kBlend>
-SpanShader ChooseShader(const Triangle& t) {
+SpanShader ChooseScalar(const Triangle& t) {
     if (t.textured) return t.perspective ? ShadeSpan<true, true, kBlend> : ShadeSpan<true, false, kBlend>;
     return t.perspective ? ShadeSpan<false, true, kBlend> : ShadeSpan<false, false, kBlend>;
 }
@@ -137,14 +83,19 @@ bool TexelMatters(const RasterState& s, bool flat, std::uint32_t flatArgb) {
     return !flat || CombineStage(s, 0u, flatArgb) != CombineStage(s, 0xFFFFFFFFu, flatArgb);
 }
 
-SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
+SpanShader ChooseScalarShader(const Triangle& t, const RasterState& s) {
     switch (ClassifyBlend(s)) {
-    case BlendMode::Replace: return ChooseShader<BlendMode::Replace>(t);
-    case BlendMode::Lerp: return ChooseShader<BlendMode::Lerp>(t);
-    case BlendMode::Add: return ChooseShader<BlendMode::Add>(t);
+    case BlendMode::Replace: return ChooseScalar<BlendMode::Replace>(t);
+    case BlendMode::Lerp: return ChooseScalar<BlendMode::Lerp>(t);
+    case BlendMode::Add: return ChooseScalar<BlendMode::Add>(t);
     case BlendMode::General: break;
     }
-    return ChooseShader<BlendMode::General>(t);
+    return ChooseScalar<BlendMode::General>(t);
+}
+
+SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
+    SpanShader wide = ChooseWideShader(t, s);
+    return wide != nullptr ? wide : ChooseScalarShader(t, s);
 }
 
 } // namespace platform::render
