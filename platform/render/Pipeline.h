@@ -4,6 +4,7 @@
 // merge.cpp) and this header is what they pass each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/Renderer.h"
@@ -82,6 +83,12 @@ struct ScreenVertex {
     float u, v;        // times q
 };
 
+// A screen position snapped to the sub-pixel grid, taken once per vertex:
+// every triangle sharing the vertex rasterises with the same integers.
+struct FixedPoint {
+    std::int32_t x, y;
+};
+
 // Clipping can add one vertex per plane; the planes are near, far, a
 // positive w and the four sides of the guard band.
 constexpr int kMaxClippedVertices = 3 + 7;
@@ -103,24 +110,30 @@ constexpr int kSubpixelScale = 1 << kSubpixelBits;
 constexpr float kGuardBand = 16384.0f;
 
 // A set-up triangle, ready to be rasterised any number of rows at a time.
-struct Triangle {
-    // Edge functions over fixed-point pixel positions, positive inside:
-    // e(X, Y) = a * X + b * Y + c, with `bias` 1 on edges that are not top or left.
-    std::int64_t edgeC[3];
-    std::int32_t edgeA[3];
-    std::int32_t edgeB[3];
-    std::int32_t edgeBias[3];
+// Every band reads every triangle's first cache line, to see whether it
+// reaches the band's rows and to find its spans; shading then reads the
+// second, and the colour planes only where the colour is not flat.
+struct alignas(64) Triangle {
     std::int16_t minX, maxX, minY, maxY;  // inclusive pixel bounds, inside the viewport
     std::uint16_t state;                  // index into the batch's states
     bool flatColor;                       // the diffuse colour is the same everywhere
     bool perspective;                     // q varies over the triangle
     bool textured;                        // some pixel's colour depends on a texel
+    // Edge functions over fixed-point pixel positions, e(X, Y) = a * X + b * Y + c,
+    // less 1 on edges that are not top or left, so that a pixel centre is
+    // inside where all three are >= 0. `edgeAt` is their value at the centre
+    // of pixel (minX, minY); one pixel right adds a * kSubpixelScale, one
+    // down b * kSubpixelScale.
+    std::int64_t edgeAt[3];
+    std::int32_t edgeA[3];
+    std::int32_t edgeB[3];
     float x0, y0;                         // reference point of the planes
     Plane z;
     Plane q, u, v;                        // set only when textured or not flat
-    Plane color[4];                       // b, g, r, a times q; set only when not flat
     std::uint32_t flatArgb;               // the colour when flat
+    Plane color[4];                       // b, g, r, a times q; set only when not flat
 };
+static_assert(offsetof(Triangle, x0) == 64, "bounds and edges fill the first cache line");
 
 // The rows one rasterising job owns: every `step`-th row from `first`.
 // Interleaved rows share the work of a batch evenly, however small the part

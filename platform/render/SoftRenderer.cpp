@@ -37,15 +37,6 @@ void Multiply(const float* a, const float* b, float* out) {
     }
 }
 
-bool SameColor(const ClipVertex& a, const ClipVertex& b) {
-    return a.b == b.b && a.g == b.g && a.r == b.r && a.a == b.a;
-}
-
-std::uint32_t PackColor(const ClipVertex& v) {
-    auto c = [](float f) { return static_cast<std::uint32_t>(f); };
-    return c(v.a) << 24 | c(v.r) << 16 | c(v.g) << 8 | c(v.b);
-}
-
 } // namespace
 
 int ResolveThreads(int threads) {
@@ -221,67 +212,103 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     recording_.triangles += primitiveCount;
 }
 
-void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group) {
-    const ClipVertex* v = group.vertices.data();
-    const RasterState& state = states_[command.state];
-    SetupInput input;
-    input.stateIndex = command.state;
-    input.viewport = &viewport_;
-    input.targetWidth = width_;
-    input.targetHeight = height_;
-    input.cull = state.cull;
-    input.flat = SameColor(v[i0], v[i1]) && SameColor(v[i1], v[i2]);
-    input.flatArgb = PackColor(v[i0]);
+void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t argb, SetupGroup& group,
+                               SetupInput& input) const {
+    input.flat = flat;
+    input.flatArgb = argb;
     // Whether texels matter depends on the state and the flat colour only,
     // which the triangles of a draw nearly always share.
     SetupGroup::TexelCache& cache = group.texelCache;
-    if (!cache.valid || cache.state != command.state || cache.flat != input.flat || cache.argb != input.flatArgb) {
-        cache = SetupGroup::TexelCache{true, command.state, input.flat, input.flatArgb,
-                           TexelMatters(state, input.flat, input.flatArgb)};
+    if (!cache.valid || cache.state != command.state || cache.flat != flat || cache.argb != argb) {
+        cache = SetupGroup::TexelCache{true, command.state, flat, argb, TexelMatters(states_[command.state], flat, argb)};
     }
     input.textured = cache.textured;
-    auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-        if (group.triangleCount == group.triangles.size()) group.triangles.resize(group.triangles.size() * 2 + 256);
-        Triangle& t = group.triangles[group.triangleCount];
-        if (!SetupTriangle(a, b, c, input, t)) return;
-        ++group.triangleCount;
-    };
+}
 
+SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group) const {
+    SetupInput input;
+    input.stateIndex = command.state;
+    input.left = std::max(viewport_.x, 0);
+    input.top = std::max(viewport_.y, 0);
+    input.right = std::min(viewport_.x + viewport_.width, width_) - 1;
+    input.bottom = std::min(viewport_.y + viewport_.height, height_) - 1;
+    input.cull = states_[command.state].cull;
+    input.winding = 0;
+    const std::uint32_t* argb = group.argb.data();
+    bool oneColor = true;
+    for (int i = 1; i < command.vertexCount; ++i) oneColor = oneColor && argb[i] == argb[0];
+    SetFlatness(command, oneColor, argb[0], group, input);
+    return input;
+}
+
+void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor,
+                                SetupInput& input, SetupGroup& group) {
+    if (perTriangleColor) {
+        const std::uint32_t* argb = group.argb.data();
+        SetFlatness(command, argb[i0] == argb[i1] && argb[i1] == argb[i2], argb[i0], group, input);
+    }
     const std::uint8_t* needsClipping = group.needsClipping.data();
-    if (!(needsClipping[i0] | needsClipping[i1] | needsClipping[i2])) {
-        input.winding = 0;
-        const ScreenVertex* p = group.projected.data();
-        emit(p[i0], p[i1], p[i2]);
+    if (needsClipping[i0] | needsClipping[i1] | needsClipping[i2]) {
+        EmitClipped(i0, i1, i2, command, input, group);
         return;
     }
+    const ScreenVertex* p = group.projected.data();
+    const FixedPoint* s = group.snapped.data();
+    PixelBounds bounds;
+    if (FindPixelBounds(s[i0], s[i1], s[i2], input, bounds) &&
+        SetupTriangle(p[i0], p[i1], p[i2], s[i0], s[i1], s[i2], bounds, input, group.triangles[group.triangleCount]))
+        ++group.triangleCount;
+}
+
+void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group) {
+    const ClipVertex* v = group.vertices.data();
     ScreenVertex polygon[kMaxClippedVertices];
-    int count = ClipTriangle(v[i0], v[i1], v[i2], command.layout.pretransformed, viewport_, polygon);
+    FixedPoint snapped[kMaxClippedVertices];
+    int count = ClipTriangle(v[i0], v[i1], v[i2], command.layout.pretransformed, viewport_, polygon, snapped);
     if (count == 0) return;
-    input.winding = Winding(polygon, count);
-    if (Culled(state.cull, input.winding)) return;
-    for (int i = 1; i + 1 < count; ++i) emit(polygon[0], polygon[i], polygon[i + 1]);
+    int winding = Winding(polygon, count);
+    if (Culled(input.cull, winding)) return;
+    // The command's own triangles were made room for; the extra pieces of
+    // a clipped one may need more.
+    std::size_t needed = group.triangleCount + static_cast<std::size_t>(count - 2) + command.primitiveCount;
+    if (group.triangles.size() < needed) group.triangles.resize(needed * 2);
+    input.winding = winding;
+    for (int i = 1; i + 1 < count; ++i) {
+        PixelBounds bounds;
+        if (FindPixelBounds(snapped[0], snapped[i], snapped[i + 1], input, bounds) &&
+            SetupTriangle(polygon[0], polygon[i], polygon[i + 1], snapped[0], snapped[i], snapped[i + 1], bounds,
+                          input, group.triangles[group.triangleCount]))
+            ++group.triangleCount;
+    }
+    input.winding = 0;
 }
 
 void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
     std::size_t n = static_cast<std::size_t>(command.vertexCount);
     if (group.vertices.size() < n) {
         group.vertices.resize(n);
+        group.argb.resize(n);
         group.projected.resize(n);
+        group.snapped.resize(n);
         group.needsClipping.resize(n);
     }
+    std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
+    if (group.triangles.size() < room) group.triangles.resize(room * 2 + 256);
     ProcessVertices(vertexData_.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &matrices_[command.matrix], group.vertices.data());
+                    &matrices_[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
-                    group.projected.data(), group.needsClipping.data());
+                    group.projected.data(), group.snapped.data(), group.needsClipping.data());
+    SetupInput input = CommandInput(command, group);
+    const bool perTriangleColor = !input.flat;
     for (int i = 0; i < command.primitiveCount; ++i) {
         switch (command.primitive) {
-        case Primitive::TriangleList: EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, group); break;
+        case Primitive::TriangleList: EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group); break;
         case Primitive::TriangleStrip:
             // Every other triangle of a strip is turned round to keep one winding.
-            if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, group);
-            else EmitTriangle(i + 1, i, i + 2, command, group);
+            if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
+            else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
             break;
-        case Primitive::TriangleFan: EmitTriangle(0, i + 1, i + 2, command, group); break;
+        case Primitive::TriangleFan: EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group); break;
         }
     }
 }

@@ -21,6 +21,8 @@
 
 namespace platform::render {
 
+struct SetupInput;
+
 enum class Primitive : std::uint8_t { TriangleList, TriangleStrip, TriangleFan };
 
 class SoftRenderer final : public Renderer {
@@ -88,7 +90,9 @@ private:
         std::size_t firstCommand = 0;
         std::size_t endCommand = 0;
         std::vector<ClipVertex> vertices;
+        std::vector<std::uint32_t> argb;
         std::vector<ScreenVertex> projected;
+        std::vector<FixedPoint> snapped;
         std::vector<std::uint8_t> needsClipping;
         struct TexelCache {
             bool valid = false;
@@ -120,7 +124,14 @@ private:
     std::uint32_t RecordMatrix(const float* matrix);
     void SetUpGroup(SetupGroup& group);
     void SetUpCommand(const Command& command, SetupGroup& group);
-    void EmitTriangle(int i0, int i1, int i2, const Command& command, SetupGroup& group);
+    // The set-up input every triangle of a command shares; `flat` and its
+    // colour are filled in when all the command's vertices have one colour.
+    SetupInput CommandInput(const Command& command, SetupGroup& group) const;
+    void SetFlatness(const Command& command, bool flat, std::uint32_t argb, SetupGroup& group,
+                     SetupInput& input) const;
+    void EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor, SetupInput& input,
+                      SetupGroup& group);
+    void EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group);
     void RasterBand(int band);
     Target MakeTarget();
     // Rasterising jobs: one per thread, each owning every Bands()-th row.

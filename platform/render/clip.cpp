@@ -5,7 +5,10 @@
 #include "platform/render/stages.h"
 
 #include <cmath>
+#include <cstddef>
 #include <utility>
+
+#include <emmintrin.h>
 
 namespace platform::render {
 
@@ -77,23 +80,76 @@ QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const 
     return s;
 }
 
+// The same arithmetic as Project, four lanes at once: x and y take
+// (p * q + 1) * 0.5 * size + origin with y's sign turned first (1 - a and
+// -a + 1 round alike), z takes (p * q + -0) * 1 * range + minZ, where
+// adding negative zero and multiplying by one change no value at all.
+struct VectorProjection {
+    __m128 flip, offset, half, scale, origin;
+
+    explicit VectorProjection(const Viewport& vp)
+        : flip(_mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f)),
+          offset(_mm_setr_ps(1.0f, 1.0f, -0.0f, -0.0f)),
+          half(_mm_setr_ps(0.5f, 0.5f, 1.0f, 1.0f)),
+          scale(_mm_setr_ps(static_cast<float>(vp.width), static_cast<float>(vp.height), vp.maxZ - vp.minZ, 1.0f)),
+          origin(_mm_setr_ps(static_cast<float>(vp.x), static_cast<float>(vp.y), vp.minZ, 0.0f)) {}
+
+    QUORIN_HOT void Apply(const ClipVertex& v, ScreenVertex& s) const {
+        static_assert(offsetof(ScreenVertex, q) == 12 && offsetof(ScreenVertex, b) == 16 &&
+                      offsetof(ClipVertex, w) == 12 && offsetof(ClipVertex, b) == 16);
+        float q = 1.0f / v.w;
+        __m128 vq = _mm_set1_ps(q);
+        __m128 p = _mm_xor_ps(_mm_mul_ps(_mm_loadu_ps(&v.x), vq), flip);
+        p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(p, offset), half), scale), origin);
+        _mm_storeu_ps(&s.x, p);
+        s.q = q;
+        _mm_storeu_ps(&s.b, _mm_mul_ps(_mm_loadu_ps(&v.b), vq));
+        s.u = v.u * q;
+        s.v = v.v * q;
+    }
+};
+
+// Snaps x and y together, rounding half away from zero: half a step with
+// the value's sign is added before the truncating conversion. Only for
+// positions inside the guard band, where the result cannot overflow.
+QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    __m128 scaled = _mm_mul_ps(xy, _mm_set1_ps(static_cast<float>(kSubpixelScale)));
+    __m128 half = _mm_or_ps(_mm_and_ps(scaled, sign), _mm_set1_ps(0.5f));
+    FixedPoint snapped;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&snapped), _mm_cvttps_epi32(_mm_add_ps(scaled, half)));
+    return snapped;
+}
+
+QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
+    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    // Not "greater than" but "not at most", so that NaN is outside too.
+    __m128 beyond = _mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), xy), _mm_set1_ps(kGuardBand));
+    return (_mm_movemask_ps(beyond) & 3) == 0;
+}
+
 } // namespace
 
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
-                     std::uint8_t* needsClipping) {
+                     FixedPoint* snapped, std::uint8_t* needsClipping) {
+    static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(FixedPoint, y) == 4 && sizeof(FixedPoint) == 8);
+    const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) {
         const ClipVertex& v = in[i];
         bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
         if (inside) {
-            out[i] = Project(v, pretransformed, viewport);
-            inside = std::fabs(out[i].x) <= kGuardBand && std::fabs(out[i].y) <= kGuardBand;
+            if (pretransformed) out[i] = Project(v, true, viewport);
+            else projection.Apply(v, out[i]);
+            inside = InsideGuardBand(out[i]);
+            if (inside) snapped[i] = SnapPosition(out[i]);
         }
         needsClipping[i] = inside ? 0 : 1;
     }
 }
 
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
-                 const Viewport& viewport, ScreenVertex* out) {
+                 const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped) {
     ClipVertex polygon[kMaxClippedVertices] = {a, b, c};
     ClipVertex clipScratch[kMaxClippedVertices];
     int count = 3;
@@ -109,7 +165,9 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.x; });
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.y + kGuardBand; });
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.y; });
-    return count >= 3 ? count : 0;
+    if (count < 3) return 0;
+    for (int i = 0; i < count; ++i) snapped[i] = SnapPosition(out[i]);
+    return count;
 }
 
 int Winding(const ScreenVertex* polygon, int count) {

@@ -27,20 +27,19 @@ std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {
     return q;
 }
 
-// Narrows [lo, hi] to the columns whose centres lie inside edge e on the
-// row where b * Y + c = k.
-void NarrowToEdge(const Triangle& t, int e, std::int64_t k, int& lo, int& hi) {
-    std::int64_t a = t.edgeA[e];
-    std::int64_t need = t.edgeBias[e] - k;  // a * X >= need
-    if (a == 0) {
-        if (need > 0) hi = lo - 1;
+// Narrows [lo, hi] to the columns whose centres lie inside edge e on a
+// row where the edge's value at column minX is `atMinX`.
+void NarrowToEdge(const Triangle& t, int e, std::int64_t atMinX, int& lo, int& hi) {
+    std::int64_t step = static_cast<std::int64_t>(t.edgeA[e]) * kSubpixelScale;
+    if (step == 0) {
+        if (atMinX < 0) hi = lo - 1;
         return;
     }
-    std::int64_t step = a * kSubpixelScale;
-    if (a > 0) {
-        lo = static_cast<int>(std::max<std::int64_t>(lo, CeilDiv(need, step)));
+    // atMinX + step * (x - minX) >= 0
+    if (step > 0) {
+        lo = static_cast<int>(std::max<std::int64_t>(lo, t.minX + CeilDiv(-atMinX, step)));
     } else {
-        hi = static_cast<int>(std::min<std::int64_t>(hi, FloorDiv(-need, -step)));
+        hi = static_cast<int>(std::min<std::int64_t>(hi, t.minX + FloorDiv(atMinX, -step)));
     }
 }
 
@@ -48,17 +47,16 @@ void NarrowToEdge(const Triangle& t, int e, std::int64_t k, int& lo, int& hi) {
 // every pixel of their bounds, which is cheaper than dividing per edge.
 constexpr int kNarrowTriangle = 16;
 
-// The span [lo, hi] of a row by testing each pixel centre in [lo, hi];
+// The span [lo, hi] of a row by testing each pixel centre of the bounds;
 // empty (lo > hi) when none is inside. The inside of a row is one run.
-void ScanRow(const Triangle& t, std::int64_t rowY, int& lo, int& hi) {
-    std::int64_t x0 = static_cast<std::int64_t>(lo) * kSubpixelScale;
+void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi) {
     std::int64_t e[3], step[3];
     for (int k = 0; k < 3; ++k) {
-        e[k] = t.edgeA[k] * x0 + t.edgeB[k] * rowY + t.edgeC[k] - t.edgeBias[k];
+        e[k] = atMinX[k];
         step[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
     }
-    int first = hi + 1, last = lo - 1;
-    for (int x = lo; x <= hi; ++x) {
+    int first = t.maxX + 1, last = t.minX - 1;
+    for (int x = t.minX; x <= t.maxX; ++x) {
         if ((e[0] | e[1] | e[2]) >= 0) {
             first = std::min(first, x);
             last = x;
@@ -69,8 +67,12 @@ void ScanRow(const Triangle& t, std::int64_t rowY, int& lo, int& hi) {
     hi = last;
 }
 
+// The thread counts that matter are powers of two, whose remainder is a mask
+// where a division would cost more than the rest of the test.
 int FirstRow(int from, RowSet rows) {
-    int offset = (rows.first - from) % rows.step;
+    int ahead = rows.first - from;
+    if ((rows.step & (rows.step - 1)) == 0) return from + (ahead & (rows.step - 1));
+    int offset = ahead % rows.step;
     return from + (offset < 0 ? offset + rows.step : offset);
 }
 
@@ -81,16 +83,23 @@ bool Overlaps(const Triangle& t, RowSet rows) { return FirstRow(t.minY, rows) <=
 void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target) {
     SpanShader shade = ChooseShader(t, state);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
-    for (int y = FirstRow(t.minY, rows); y <= t.maxY; y += rows.step) {
-        std::int64_t rowY = static_cast<std::int64_t>(y) * kSubpixelScale;
+    int y = FirstRow(t.minY, rows);
+    std::int64_t at[3], rowStep[3];
+    for (int k = 0; k < 3; ++k) {
+        std::int64_t down = static_cast<std::int64_t>(t.edgeB[k]) * kSubpixelScale;
+        at[k] = t.edgeAt[k] + down * (y - t.minY);
+        rowStep[k] = down * rows.step;
+    }
+    for (; y <= t.maxY; y += rows.step) {
         int lo = t.minX;
         int hi = t.maxX;
         if (narrow) {
-            ScanRow(t, rowY, lo, hi);
+            ScanRow(t, at, lo, hi);
         } else {
-            for (int e = 0; e < 3 && lo <= hi; ++e) NarrowToEdge(t, e, t.edgeB[e] * rowY + t.edgeC[e], lo, hi);
+            for (int e = 0; e < 3 && lo <= hi; ++e) NarrowToEdge(t, e, at[e], lo, hi);
         }
         if (lo <= hi) shade(t, state, y, lo, hi, target);
+        for (int k = 0; k < 3; ++k) at[k] += rowStep[k];
     }
 }
 

@@ -1,5 +1,5 @@
-// Triangle setup: snaps the vertices to the sub-pixel grid, builds the three
-// edge functions with the top-left fill rule, the pixel bounds, and the
+// Triangle setup: from the corners snapped to the sub-pixel grid, the pixel
+// bounds, the three edge functions with the top-left fill rule, and the
 // planes of depth, q and the attributes over the screen.
 #include "platform/render/stages.h"
 
@@ -9,18 +9,6 @@
 namespace platform::render {
 
 namespace {
-
-// Rounds half away from zero; a plain conversion, where a call to the C
-// library's rounding would cost more than the rest of the snap.
-std::int32_t Snap(float v) {
-    float scaled = v * static_cast<float>(kSubpixelScale);
-    return static_cast<std::int32_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
-}
-
-// Smallest pixel centre at or right of a fixed-point coordinate, and the
-// largest at or left of one.
-int CeilPixel(std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); }
-int FloorPixel(std::int32_t fixed) { return fixed >> kSubpixelBits; }
 
 struct PlaneBasis {
     double dx1, dy1, dx2, dy2, invArea;
@@ -54,26 +42,32 @@ std::uint32_t PackColor(const ScreenVertex& v) {
 constexpr int kSmallBounds = 8;
 
 bool CoversAPixel(const Triangle& t) {
-    if ((t.maxX - t.minX + 1) * (t.maxY - t.minY + 1) > kSmallBounds) return true;
-    for (int y = t.minY; y <= t.maxY; ++y)
-        for (int x = t.minX; x <= t.maxX; ++x) {
-            bool inside = true;
-            for (int e = 0; e < 3; ++e) {
-                std::int64_t value = static_cast<std::int64_t>(t.edgeA[e]) * (x * kSubpixelScale) +
-                                     static_cast<std::int64_t>(t.edgeB[e]) * (y * kSubpixelScale) + t.edgeC[e];
-                inside = inside && value >= t.edgeBias[e];
-            }
-            if (inside) return true;
+    int columns = t.maxX - t.minX + 1;
+    int rows = t.maxY - t.minY + 1;
+    if (columns * rows > kSmallBounds) return true;
+    std::int64_t right[3], down[3];
+    for (int k = 0; k < 3; ++k) {
+        right[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
+        down[k] = static_cast<std::int64_t>(t.edgeB[k]) * kSubpixelScale;
+    }
+    std::int64_t row[3] = {t.edgeAt[0], t.edgeAt[1], t.edgeAt[2]};
+    for (int y = 0; y < rows; ++y) {
+        std::int64_t e[3] = {row[0], row[1], row[2]};
+        for (int x = 0; x < columns; ++x) {
+            if ((e[0] | e[1] | e[2]) >= 0) return true;
+            for (int k = 0; k < 3; ++k) e[k] += right[k];
         }
+        for (int k = 0; k < 3; ++k) row[k] += down[k];
+    }
     return false;
 }
 
 } // namespace
 
-bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2,
-                   const SetupInput& input, Triangle& t) {
-    std::int32_t X[3] = {Snap(v0.x), Snap(in1.x), Snap(in2.x)};
-    std::int32_t Y[3] = {Snap(v0.y), Snap(in1.y), Snap(in2.y)};
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2, FixedPoint p0,
+                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& t) {
+    std::int32_t X[3] = {p0.x, p1.x, p2.x};
+    std::int32_t Y[3] = {p0.y, p1.y, p2.y};
     std::int64_t area = static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
                         static_cast<std::int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return false;
@@ -91,31 +85,22 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         std::swap(v[1], v[2]);
     }
 
-    const Viewport& vp = *input.viewport;
-    int left = std::max(vp.x, 0);
-    int top = std::max(vp.y, 0);
-    int right = std::min(vp.x + vp.width, input.targetWidth) - 1;
-    int bottom = std::min(vp.y + vp.height, input.targetHeight) - 1;
-    int minX = std::max(left, CeilPixel(std::min(X[0], std::min(X[1], X[2]))));
-    int maxX = std::min(right, FloorPixel(std::max(X[0], std::max(X[1], X[2]))));
-    int minY = std::max(top, CeilPixel(std::min(Y[0], std::min(Y[1], Y[2]))));
-    int maxY = std::min(bottom, FloorPixel(std::max(Y[0], std::max(Y[1], Y[2]))));
-    if (minX > maxX || minY > maxY) return false;
-    t.minX = static_cast<std::int16_t>(minX);
-    t.maxX = static_cast<std::int16_t>(maxX);
-    t.minY = static_cast<std::int16_t>(minY);
-    t.maxY = static_cast<std::int16_t>(maxY);
-
+    t.minX = static_cast<std::int16_t>(bounds.minX);
+    t.maxX = static_cast<std::int16_t>(bounds.maxX);
+    t.minY = static_cast<std::int16_t>(bounds.minY);
+    t.maxY = static_cast<std::int16_t>(bounds.maxY);
+    const std::int32_t cornerX = bounds.minX * kSubpixelScale;
+    const std::int32_t cornerY = bounds.minY * kSubpixelScale;
     for (int e = 0; e < 3; ++e) {
         int i = e;
-        int j = (e + 1) % 3;
-        std::int32_t a = -(Y[j] - Y[i]);
+        int j = e == 2 ? 0 : e + 1;
+        std::int32_t a = Y[i] - Y[j];
         std::int32_t b = X[j] - X[i];
         t.edgeA[e] = a;
         t.edgeB[e] = b;
-        t.edgeC[e] = -(static_cast<std::int64_t>(a) * X[i] + static_cast<std::int64_t>(b) * Y[i]);
         bool topLeft = a > 0 || (a == 0 && b > 0);
-        t.edgeBias[e] = topLeft ? 0 : 1;
+        t.edgeAt[e] = static_cast<std::int64_t>(a) * (cornerX - X[i]) + static_cast<std::int64_t>(b) * (cornerY - Y[i]) -
+                      (topLeft ? 0 : 1);
     }
     if (!CoversAPixel(t)) return false;
 

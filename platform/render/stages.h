@@ -3,6 +3,7 @@
 // and output merging are inline in texture.h and merge.h, for shading.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/render/Pipeline.h"
@@ -14,40 +15,63 @@ RasterState CompileState(const DrawState& state);
 Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 
 // vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
-// it is not read for pre-transformed vertices.
+// it is not read for pre-transformed vertices. `argb` receives each vertex's
+// diffuse colour as stored (white when the format has none).
 void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
-                     const float* matrix, ClipVertex* out);
+                     const float* matrix, ClipVertex* out, std::uint32_t* argb);
 
-// clip.cpp: projects every vertex of a draw that needs no clipping, and
-// marks those that do; a triangle of unmarked vertices goes straight to setup.
+// clip.cpp: projects and snaps every vertex of a draw that needs no
+// clipping, and marks those that do; a triangle of unmarked vertices goes
+// straight to setup.
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
-                     std::uint8_t* needsClipping);
+                     FixedPoint* snapped, std::uint8_t* needsClipping);
 
 // clip.cpp: clips one triangle against the near and far planes (transformed
-// vertices only) and the guard band, and projects it to the viewport. Returns
-// the number of vertices of the resulting convex polygon (0 when nothing is
-// left), in the triangle's own winding.
+// vertices only) and the guard band, and projects and snaps it to the
+// viewport. Returns the number of vertices of the resulting convex polygon
+// (0 when nothing is left), in the triangle's own winding.
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
-                 const Viewport& viewport, ScreenVertex* out);
+                 const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped);
 
-// setup.cpp: snaps, culls and sets up one triangle. For a piece of a
-// clipped polygon `winding` is the polygon's, already past culling, and a
-// piece that snapping turned the other way round is a sliver and is dropped;
-// with `winding` 0 the triangle's own snapped area decides and is culled here. `flat` says that the three
-// original vertices share the colour `flatArgb`. False when nothing is drawn.
+// setup.cpp: culls and sets up one triangle from its snapped corners and
+// their pixel bounds (FindPixelBounds, below). For a
+// piece of a clipped polygon `winding` is the polygon's, already past
+// culling, and a piece that snapping turned the other way round is a sliver
+// and is dropped; with `winding` 0 the triangle's own snapped area decides
+// and is culled here. `flat` says that the three original vertices share the
+// colour `flatArgb`. False when nothing is drawn.
 struct SetupInput {
     std::uint16_t stateIndex;
-    const Viewport* viewport;
-    int targetWidth;
-    int targetHeight;
+    // Inclusive pixel rectangle drawn into: the viewport within the target.
+    int left, top, right, bottom;
     CullMode cull;
     int winding;
     bool flat;
     std::uint32_t flatArgb;
     bool textured;  // TexelMatters for this state and colour
 };
-bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                   const SetupInput& input, Triangle& out);
+// Setup's first step, inline since it is all that half the triangles of a
+// far tree need: the inclusive pixel bounds of the snapped corners within
+// the clip rectangle. False when they hold no pixel centre.
+struct PixelBounds {
+    int minX, maxX, minY, maxY;
+};
+inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const FixedPoint& p2, const SetupInput& input,
+                            PixelBounds& b) {
+    // Smallest pixel centre at or right of (below) a fixed-point coordinate,
+    // and the largest at or left of (above) one.
+    auto ceilPixel = [](std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); };
+    auto floorPixel = [](std::int32_t fixed) { return fixed >> kSubpixelBits; };
+    auto min3 = [](std::int32_t a, std::int32_t b, std::int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); };
+    auto max3 = [](std::int32_t a, std::int32_t b, std::int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); };
+    b.minX = std::max(input.left, ceilPixel(min3(p0.x, p1.x, p2.x)));
+    b.maxX = std::min(input.right, floorPixel(max3(p0.x, p1.x, p2.x)));
+    b.minY = std::max(input.top, ceilPixel(min3(p0.y, p1.y, p2.y)));
+    b.maxY = std::min(input.bottom, floorPixel(max3(p0.y, p1.y, p2.y)));
+    return b.minX <= b.maxX && b.minY <= b.maxY;
+}
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0,
+                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
 
 // Screen-space area sign of a projected polygon: +1 clockwise on screen
 // (y down), -1 counter-clockwise, 0 degenerate.

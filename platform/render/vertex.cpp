@@ -3,7 +3,10 @@
 // passes a pre-transformed one through in screen space.
 #include "platform/render/stages.h"
 
+#include <cstddef>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace platform::render {
 
@@ -30,19 +33,61 @@ std::uint32_t ReadColor(const std::uint8_t* p) {
     return c;
 }
 
-void FetchAttributes(const std::uint8_t* p, const VertexLayout& layout, ClipVertex& out) {
-    std::uint32_t argb = layout.diffuseOffset >= 0 ? ReadColor(p + layout.diffuseOffset) : 0xFFFFFFFFu;
-    out.b = static_cast<float>(argb & 0xFF);
-    out.g = static_cast<float>((argb >> 8) & 0xFF);
-    out.r = static_cast<float>((argb >> 16) & 0xFF);
-    out.a = static_cast<float>(argb >> 24);
-    if (layout.texCoordOffset >= 0) {
-        out.u = ReadFloat(p + layout.texCoordOffset);
-        out.v = ReadFloat(p + layout.texCoordOffset + 4);
-    } else {
-        out.u = 0.0f;
-        out.v = 0.0f;
+// The four bytes of an A8R8G8B8 colour as floats, in memory order: b, g, r, a.
+QUORIN_HOT void StoreChannels(std::uint32_t argb, float* out) {
+    __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
+    __m128i zero = _mm_setzero_si128();
+    __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+    _mm_storeu_ps(out, _mm_cvtepi32_ps(channels));
+}
+
+// Row vector times matrix, summed in the order x, y, z, translation in
+// every lane, as the scalar expression x * m0 + y * m4 + z * m8 + m12 would.
+QUORIN_HOT void Transform(float x, float y, float z, const __m128* rows, float* out) {
+    __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), rows[0]), _mm_mul_ps(_mm_set1_ps(y), rows[1]));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(z), rows[2]));
+    _mm_storeu_ps(out, _mm_add_ps(sum, rows[3]));
+}
+
+// One loop per layout, so that the per-vertex work has no branches on it.
+template <bool kPretransformed, bool kDiffuse, bool kTexCoord>
+void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
+                   std::uint32_t* argbOut) {
+    __m128 rows[4];
+    if (!kPretransformed) {
+        for (int r = 0; r < 4; ++r) rows[r] = _mm_loadu_ps(m + 4 * r);
     }
+    const int stride = layout.stride;
+    const int diffuseOffset = layout.diffuseOffset;
+    const int texCoordOffset = layout.texCoordOffset;
+    for (int i = 0; i < count; ++i, data += stride) {
+        ClipVertex& v = out[i];
+        if (kPretransformed) {
+            // Screen space already; w carries rhw through to projection.
+            std::memcpy(&v.x, data, 4 * sizeof(float));
+        } else {
+            Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows, &v.x);
+        }
+        std::uint32_t argb = kDiffuse ? ReadColor(data + diffuseOffset) : 0xFFFFFFFFu;
+        argbOut[i] = argb;
+        StoreChannels(argb, &v.b);
+        v.u = kTexCoord ? ReadFloat(data + texCoordOffset) : 0.0f;
+        v.v = kTexCoord ? ReadFloat(data + texCoordOffset + 4) : 0.0f;
+    }
+}
+
+template <bool kPretransformed, bool kDiffuse>
+void ProcessWithDiffuse(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m,
+                        ClipVertex* out, std::uint32_t* argb) {
+    if (layout.texCoordOffset >= 0) ProcessLayout<kPretransformed, kDiffuse, true>(data, count, layout, m, out, argb);
+    else ProcessLayout<kPretransformed, kDiffuse, false>(data, count, layout, m, out, argb);
+}
+
+template <bool kPretransformed>
+void ProcessPositioned(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m,
+                       ClipVertex* out, std::uint32_t* argb) {
+    if (layout.diffuseOffset >= 0) ProcessWithDiffuse<kPretransformed, true>(data, count, layout, m, out, argb);
+    else ProcessWithDiffuse<kPretransformed, false>(data, count, layout, m, out, argb);
 }
 
 } // namespace
@@ -69,26 +114,11 @@ bool DecodeVertexFormat(std::uint32_t fvf, int stride, VertexLayout& layout) {
 }
 
 void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
-                     const float* m, ClipVertex* out) {
-    for (int i = 0; i < count; ++i, data += layout.stride) {
-        ClipVertex& v = out[i];
-        float x = ReadFloat(data);
-        float y = ReadFloat(data + 4);
-        float z = ReadFloat(data + 8);
-        if (layout.pretransformed) {
-            // Screen space already; w carries rhw through to projection.
-            v.x = x;
-            v.y = y;
-            v.z = z;
-            v.w = ReadFloat(data + 12);
-        } else {
-            v.x = x * m[0] + y * m[4] + z * m[8] + m[12];
-            v.y = x * m[1] + y * m[5] + z * m[9] + m[13];
-            v.z = x * m[2] + y * m[6] + z * m[10] + m[14];
-            v.w = x * m[3] + y * m[7] + z * m[11] + m[15];
-        }
-        FetchAttributes(data, layout, v);
-    }
+                     const float* m, ClipVertex* out, std::uint32_t* argb) {
+    static_assert(offsetof(ClipVertex, y) == offsetof(ClipVertex, x) + 4 && offsetof(ClipVertex, w) == 12 &&
+                  offsetof(ClipVertex, a) == offsetof(ClipVertex, b) + 12);
+    if (layout.pretransformed) ProcessPositioned<true>(data, count, layout, m, out, argb);
+    else ProcessPositioned<false>(data, count, layout, m, out, argb);
 }
 
 } // namespace platform::render
