@@ -147,19 +147,22 @@ QUORIN_HOT void StoreDepth4(std::uint16_t* p, __m128i z) {
 QUORIN_HOT __m128i Sample4(const RasterState& s, const LevelSampler4& level0, bool wideLevel0, bool singleLevel,
                            __m128 u, __m128 v, __m128 footprint, __m128i pass) {
     bool clampU = s.addressU == Addressing::Clamp, clampV = s.addressV == Addressing::Clamp;
+    int lanes = _mm_movemask_ps(_mm_castsi128_ps(pass));
     if (wideLevel0) {
-        if (singleLevel) return SampleLevel4<true>(level0, clampU, clampV, u, v);
+        if (singleLevel) return SampleLevel4<true>(level0, clampU, clampV, u, v, lanes);
         __m128i minified = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(footprint, Splat(1.0f))), pass);
-        if (_mm_movemask_epi8(minified) == 0) return SampleLevel4<true>(level0, clampU, clampV, u, v);
+        if (_mm_movemask_epi8(minified) == 0) return SampleLevel4<true>(level0, clampU, clampV, u, v, lanes);
         __m128i texels;
-        if (SampleMipmapped4(*s.texture, s.addressU, s.addressV, u, v, footprint, minified, texels)) return texels;
+        if (SampleMipmapped4(*s.texture, s.addressU, s.addressV, u, v, footprint, minified, lanes, texels)) {
+            return texels;
+        }
     }
     alignas(16) float us[4], vs[4], footprints[4];
     std::uint32_t texels[4] = {};
     _mm_store_ps(us, u);
     _mm_store_ps(vs, v);
     _mm_store_ps(footprints, footprint);
-    for (int m = _mm_movemask_ps(_mm_castsi128_ps(pass)); m != 0; m &= m - 1) {
+    for (int m = lanes; m != 0; m &= m - 1) {
         int i = __builtin_ctz(static_cast<unsigned>(m));
         texels[i] = SampleTexture(s, us[i], vs[i], footprints[i]);
     }

@@ -124,9 +124,11 @@ QUORIN_HOT __m128i Bilinear4(__m128i t00, __m128i t01, __m128i t10, __m128i t11,
     return _mm_packus_epi16(out[0], out[1]);
 }
 
-// SampleLevel for four pixels at once; with `kOneLevel` all read the level in lane 0.
+// SampleLevel for the pixels whose bits are set in `lanes` (the others read
+// as 0: fetching what is not drawn only crowds the cache); with `kOneLevel`
+// all read the level in lane 0.
 template <bool kOneLevel>
-QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool clampV, __m128 u, __m128 v) {
+QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool clampV, __m128 u, __m128 v, int lanes) {
     const __m128 centre = _mm_set1_ps(static_cast<float>(kTexelFractionScale / 2));
     const __m128 round = _mm_set1_ps(0.5f);
     const __m128i fraction = _mm_set1_epi32(kTexelFractionScale - 1);
@@ -143,8 +145,9 @@ QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool cl
     _mm_store_si128(reinterpret_cast<__m128i*>(y1), AddressTexel4(_mm_add_epi32(t, one), level.lastV, clampV));
     // The texels go into registers one by one: four stores read back as
     // one vector would wait for all of them to reach the cache.
-    std::int32_t t00[4], t01[4], t10[4], t11[4];
-    for (int i = 0; i < 4; ++i) {
+    std::int32_t t00[4] = {}, t01[4] = {}, t10[4] = {}, t11[4] = {};
+    for (int m = lanes; m != 0; m &= m - 1) {
+        int i = __builtin_ctz(static_cast<unsigned>(m));
         const std::uint8_t* base = level.base[kOneLevel ? 0 : i];
         int pitch = level.pitch[kOneLevel ? 0 : i];
         const auto* row0 = reinterpret_cast<const std::int32_t*>(base + y0[i] * pitch);
@@ -171,7 +174,7 @@ QUORIN_HOT __m128 FastLog2x4(__m128 v) {
 // beyond level 0 where `minified` is set. Returns false, sampling nothing,
 // when the levels needed cannot be sampled in lanes.
 QUORIN_HOT bool SampleMipmapped4(const TextureView& chain, Addressing addressU, Addressing addressV, __m128 u,
-                                 __m128 v, __m128 footprint, __m128i minified, __m128i& texels) {
+                                 __m128 v, __m128 footprint, __m128i minified, int lanes, __m128i& texels) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i lastLevel = _mm_set1_epi32(chain.levelCount - 1);
     __m128 lod = _mm_mul_ps(_mm_set1_ps(0.5f), FastLog2x4(footprint));
@@ -187,13 +190,13 @@ QUORIN_HOT bool SampleMipmapped4(const TextureView& chain, Addressing addressU, 
     LevelSampler4 fine, coarse;
     if (!GatherLevels4(chain, level, addressU, addressV, fine)) return false;
     if (_mm_movemask_epi8(blends) == 0) {
-        texels = SampleLevel4<false>(fine, clampU, clampV, u, v);
+        texels = SampleLevel4<false>(fine, clampU, clampV, u, v, lanes);
         return true;
     }
     __m128i next = _mm_sub_epi32(level, blends);  // blends is -1 where set
     if (!GatherLevels4(chain, next, addressU, addressV, coarse)) return false;
-    texels = LerpTexels4(SampleLevel4<false>(fine, clampU, clampV, u, v),
-                         SampleLevel4<false>(coarse, clampU, clampV, u, v), weight);
+    texels = LerpTexels4(SampleLevel4<false>(fine, clampU, clampV, u, v, lanes),
+                         SampleLevel4<false>(coarse, clampU, clampV, u, v, lanes), weight);
     return true;
 }
 
