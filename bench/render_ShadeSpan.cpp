@@ -26,7 +26,9 @@ struct Chain {
     explicit Chain(int size) {
         for (int s = size; s >= 1; s /= 2) {
             std::vector<std::uint32_t> level(static_cast<std::size_t>(s) * s);
-            for (std::size_t i = 0; i < level.size(); ++i) level[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                level[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+            }
             texels.push_back(std::move(level));
             view.levels[view.levelCount] = {s, s, s * 4, texels.back().data()};
             ++view.levelCount;

@@ -111,7 +111,9 @@ QUORIN_HOT ConstantLerp MakeConstantLerp(std::uint32_t src) {
 
 QUORIN_HOT __m128i BlendConstantLerp(const ConstantLerp& lerp, __m128i dst) {
     const __m128i zero = _mm_setzero_si128();
-    auto half = [&](__m128i dst16) { return Div255Epi16(_mm_add_epi16(lerp.srcShare, _mm_mullo_epi16(dst16, lerp.dstWeight))); };
+    auto half = [&](__m128i dst16) {
+        return Div255Epi16(_mm_add_epi16(lerp.srcShare, _mm_mullo_epi16(dst16, lerp.dstWeight)));
+    };
     __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(dst, zero)), half(_mm_unpackhi_epi8(dst, zero)));
     return _mm_or_si128(out, _mm_set1_epi32(static_cast<int>(kOpaque)));
 }
@@ -236,8 +238,8 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
             if (!t.flatColor) {
                 diffuse = PackChannel4(_mm_mul_ps(PlaneAt(row.color[0], t.color[0].dx, fx), invQ), 0);
                 for (int c = 1; c < 4; ++c) {
-                    diffuse = _mm_or_si128(diffuse,
-                                           PackChannel4(_mm_mul_ps(PlaneAt(row.color[c], t.color[c].dx, fx), invQ), 8 * c));
+                    __m128 channel = _mm_mul_ps(PlaneAt(row.color[c], t.color[c].dx, fx), invQ);
+                    diffuse = _mm_or_si128(diffuse, PackChannel4(channel, 8 * c));
                 }
             }
             __m128i texel = _mm_set1_epi32(-1);

@@ -112,8 +112,10 @@ TEST_F(ShadeSpanTest, FourPixelShadersMatchThePixelByPixelOnesBitForBit) {
         int y = Pick(kHeight);
         int xBegin = Pick(kWidth);
         int xEnd = Pick(3) == 0 ? kWidth - 1 : std::min(kWidth - 1, xBegin + Pick(12));
-        ChooseScalarShader(t, s)(t, s, y, xBegin, xEnd, Target{colorScalar.data(), depthScalar.data(), kWidth, kHeight});
-        wideShader(t, s, y, xBegin, xEnd, Target{colorWide.data(), depthWide.data(), kWidth, kHeight});
+        Target scalarTarget{colorScalar.data(), depthScalar.data(), kWidth, kHeight};
+        Target wideTarget{colorWide.data(), depthWide.data(), kWidth, kHeight};
+        ChooseScalarShader(t, s)(t, s, y, xBegin, xEnd, scalarTarget);
+        wideShader(t, s, y, xBegin, xEnd, wideTarget);
         ASSERT_EQ(colorWide, colorScalar) << "run " << run;
         ASSERT_EQ(depthWide, depthScalar) << "run " << run;
         ++shadersCompared;
