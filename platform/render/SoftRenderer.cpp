@@ -241,8 +241,10 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
     return input;
 }
 
-void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor,
-                                SetupInput& input, SetupGroup& group) {
+// Inline in the loops of SetUpCommand: it runs for every triangle, and
+// most of them end in its first lines.
+QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor,
+                                           SetupInput& input, SetupGroup& group) {
     if (perTriangleColor) {
         const std::uint32_t* argb = group.argb.data();
         SetFlatness(command, argb[i0] == argb[i1] && argb[i1] == argb[i2], argb[i0], group, input);
@@ -300,16 +302,21 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
                     group.projected.data(), group.snapped.data(), group.needsClipping.data());
     SetupInput input = CommandInput(command, group);
     const bool perTriangleColor = !input.flat;
-    for (int i = 0; i < command.primitiveCount; ++i) {
-        switch (command.primitive) {
-        case Primitive::TriangleList: EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group); break;
-        case Primitive::TriangleStrip:
-            // Every other triangle of a strip is turned round to keep one winding.
+    const int triangles = command.primitiveCount;
+    switch (command.primitive) {
+    case Primitive::TriangleList:
+        for (int i = 0; i < triangles; ++i) EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
+        break;
+    case Primitive::TriangleStrip:
+        // Every other triangle of a strip is turned round to keep one winding.
+        for (int i = 0; i < triangles; ++i) {
             if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
             else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
-            break;
-        case Primitive::TriangleFan: EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group); break;
         }
+        break;
+    case Primitive::TriangleFan:
+        for (int i = 0; i < triangles; ++i) EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group);
+        break;
     }
 }
 

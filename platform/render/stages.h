@@ -34,12 +34,12 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
                  const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped);
 
 // setup.cpp: culls and sets up one triangle from its snapped corners and
-// their pixel bounds (FindPixelBounds, below). For a
-// piece of a clipped polygon `winding` is the polygon's, already past
-// culling, and a piece that snapping turned the other way round is a sliver
-// and is dropped; with `winding` 0 the triangle's own snapped area decides
-// and is culled here. `flat` says that the three original vertices share the
-// colour `flatArgb`. False when nothing is drawn.
+// their pixel bounds (FindPixelBounds, below). For a piece of a clipped
+// polygon `winding` is the polygon's, already past culling, and a piece that
+// snapping turned the other way round is a sliver and is dropped; with
+// `winding` 0 the triangle's own snapped area decides and is culled here.
+// `flat` says that the three original vertices share the colour `flatArgb`.
+// False when nothing is drawn.
 struct SetupInput {
     std::uint16_t stateIndex;
     // Inclusive pixel rectangle drawn into: the viewport within the target.
