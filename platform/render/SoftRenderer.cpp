@@ -260,7 +260,19 @@ QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command
     PixelBounds bounds;
     if (FindPixelBounds(s[i0], s[i1], s[i2], input, bounds) &&
         SetupTriangle(p[i0], p[i1], p[i2], s[i0], s[i1], s[i2], bounds, input, group.triangles[group.triangleCount]))
-        ++group.triangleCount;
+        Keep(group, bounds.minY, bounds.maxY);
+}
+
+void SoftRenderer::MakeRoom(SetupGroup& group, std::size_t needed, std::size_t grown) {
+    if (group.triangles.size() >= needed) return;
+    group.triangles.resize(grown);
+    group.triangleBands.resize(grown);
+}
+
+QUORIN_HOT void SoftRenderer::Keep(SetupGroup& group, int minY, int maxY) {
+    group.triangleBands[group.triangleCount] = {static_cast<std::uint16_t>(minY / kBandRows),
+                                                static_cast<std::uint16_t>(maxY / kBandRows)};
+    ++group.triangleCount;
 }
 
 void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group) {
@@ -274,14 +286,14 @@ void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, S
     // The command's own triangles were made room for; the extra pieces of
     // a clipped one may need more.
     std::size_t needed = group.triangleCount + static_cast<std::size_t>(count - 2) + command.primitiveCount;
-    if (group.triangles.size() < needed) group.triangles.resize(needed * 2);
+    MakeRoom(group, needed, needed * 2);
     input.winding = winding;
     for (int i = 1; i + 1 < count; ++i) {
         PixelBounds bounds;
         if (FindPixelBounds(snapped[0], snapped[i], snapped[i + 1], input, bounds) &&
             SetupTriangle(polygon[0], polygon[i], polygon[i + 1], snapped[0], snapped[i], snapped[i + 1], bounds,
                           input, group.triangles[group.triangleCount]))
-            ++group.triangleCount;
+            Keep(group, bounds.minY, bounds.maxY);
     }
     input.winding = 0;
 }
@@ -296,7 +308,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
         group.needsClipping.resize(n);
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
-    if (group.triangles.size() < room) group.triangles.resize(room * 2 + 256);
+    MakeRoom(group, room, room * 2 + 256);
     ProcessVertices(vertexData_.data() + command.vertexOffset, command.vertexCount, command.layout,
                     &matrices_[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
@@ -333,16 +345,16 @@ void SoftRenderer::SetUpGroup(SetupGroup& group) {
 void SoftRenderer::BinTriangles(SetupGroup& group) {
     std::vector<std::uint32_t>& start = group.bandStart;
     std::fill(start.begin(), start.end(), 0u);
-    const Triangle* triangles = group.triangles.data();
+    const SetupGroup::BandRange* bands = group.triangleBands.data();
     for (std::size_t i = 0; i < group.triangleCount; ++i)
-        for (int band = triangles[i].minY / kBandRows; band <= triangles[i].maxY / kBandRows; ++band) ++start[band + 1];
+        for (int band = bands[i].first; band <= bands[i].last; ++band) ++start[band + 1];
     for (std::size_t band = 1; band < start.size(); ++band) start[band] += start[band - 1];
     // Room for two bands a triangle, as many as the triangles have room for:
     // after the first frames this does not grow.
     if (group.bandTriangles.size() < start.back())
         group.bandTriangles.resize(std::max<std::size_t>(start.back(), 2 * group.triangles.size()));
     for (std::size_t i = 0; i < group.triangleCount; ++i)
-        for (int band = triangles[i].minY / kBandRows; band <= triangles[i].maxY / kBandRows; ++band)
+        for (int band = bands[i].first; band <= bands[i].last; ++band)
             group.bandTriangles[start[band]++] = static_cast<std::uint32_t>(i);
     for (std::size_t band = start.size() - 1; band > 0; --band) start[band] = start[band - 1];
     start[0] = 0;

@@ -103,6 +103,12 @@ private:
         } texelCache;
         std::vector<Triangle> triangles;  // the first triangleCount are this batch's
         std::size_t triangleCount = 0;
+        // Each triangle's first and last band of rows, kept beside it so that
+        // binning need not read the triangles again.
+        struct BandRange {
+            std::uint16_t first, last;
+        };
+        std::vector<BandRange> triangleBands;
         // The triangles that reach into each band of rows, band after band,
         // in order; band b's are from bandStart[b] up to bandStart[b + 1].
         std::vector<std::uint32_t> bandStart;
@@ -136,6 +142,9 @@ private:
     void EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor, SetupInput& input,
                       SetupGroup& group);
     void EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group);
+    static void MakeRoom(SetupGroup& group, std::size_t needed, std::size_t grown);
+    // Counts in the triangle just set up, whose rows run from minY to maxY.
+    static void Keep(SetupGroup& group, int minY, int maxY);
     void BinTriangles(SetupGroup& group);
     void RasterBand(int band);
     Target MakeTarget();
