@@ -15,6 +15,7 @@ namespace {
 constexpr int kBatchTriangles = 32768;
 constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
+constexpr std::uint32_t kPrefetchAhead = 4;
 
 int VertexCount(Primitive primitive, int primitives) {
     switch (primitive) {
@@ -365,7 +366,10 @@ void SoftRenderer::RasterBand(int band) {
     Target target = MakeTarget();
     for (int g = 0; g < groupsInUse_; ++g) {
         const SetupGroup& group = groups_[g];
-        for (std::uint32_t k = group.bandStart[band]; k < group.bandStart[band + 1]; ++k) {
+        const std::uint32_t end = group.bandStart[band + 1];
+        for (std::uint32_t k = group.bandStart[band]; k < end; ++k) {
+            // Another thread set the triangles up: fetch the next few while this one is drawn.
+            if (k + kPrefetchAhead < end) __builtin_prefetch(&group.triangles[group.bandTriangles[k + kPrefetchAhead]]);
             const Triangle& t = group.triangles[group.bandTriangles[k]];
             RasterTriangle(t, states_[t.state], rows, target);
         }
