@@ -10,9 +10,10 @@ namespace platform::render {
 
 namespace {
 
-// A batch is a few thousand draws: large enough that the threads meet
-// seldom (twice a batch), small enough to stay mostly in the caches.
-constexpr int kBatchTriangles = 32768;
+// A batch is some hundreds of draws: enough that the threads meet seldom
+// (twice a batch), few enough that the triangles set up are still in the
+// caches when they are rasterised.
+constexpr int kBatchTriangles = 8192;
 constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
 constexpr std::uint32_t kPrefetchAhead = 4;
