@@ -135,12 +135,14 @@ struct alignas(64) Triangle {
 };
 static_assert(offsetof(Triangle, x0) == 64, "bounds and edges fill the first cache line");
 
-// The rows one rasterising job owns: every `step`-th row from `first`.
-// Interleaved rows share the work of a batch evenly, however small the part
-// of the screen its triangles cover.
+// The rows one rasterising job owns: a block of kBandRows rows, `first` to
+// `last`. Blocks this small are many more than the threads, which share them
+// out evenly however small the part of the screen a batch covers, and most of
+// a far tree's triangles fall in one block, whose rows stay in the cache.
+constexpr int kBandRows = 16;
 struct RowSet {
     int first = 0;
-    int step = 1;
+    int last = -1;
 };
 
 // The surfaces drawn into.

@@ -84,6 +84,7 @@ bool SoftRenderer::Resize(int width, int height) {
     width_ = width;
     height_ = height;
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
+    for (SetupGroup& group : groups_) group.bandStart.assign(Bands() + 1, 0);
     color_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
     depth_.assign(static_cast<std::size_t>(width) * height, 0xFFFF);
     return true;
@@ -114,7 +115,7 @@ const std::uint16_t* SoftRenderer::Depth() const {
 
 Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), width_, height_}; }
 
-int SoftRenderer::Bands() const { return std::min(height_, pool_.Threads()); }
+int SoftRenderer::Bands() const { return (height_ + kBandRows - 1) / kBandRows; }
 
 void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     Execute();
@@ -324,16 +325,37 @@ void SoftRenderer::SetUpGroup(SetupGroup& group) {
     group.triangleCount = 0;
     group.texelCache.valid = false;
     for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(commands_[i], group);
+    BinTriangles(group);
+}
+
+// Counts each band's triangles, then places them: bandStart[b] runs ahead
+// as band b fills, ending at where band b + 1 starts, and moves back one band.
+void SoftRenderer::BinTriangles(SetupGroup& group) {
+    std::vector<std::uint32_t>& start = group.bandStart;
+    std::fill(start.begin(), start.end(), 0u);
+    const Triangle* triangles = group.triangles.data();
+    for (std::size_t i = 0; i < group.triangleCount; ++i)
+        for (int band = triangles[i].minY / kBandRows; band <= triangles[i].maxY / kBandRows; ++band) ++start[band + 1];
+    for (std::size_t band = 1; band < start.size(); ++band) start[band] += start[band - 1];
+    // Room for two bands a triangle, as many as the triangles have room for:
+    // after the first frames this does not grow.
+    if (group.bandTriangles.size() < start.back())
+        group.bandTriangles.resize(std::max<std::size_t>(start.back(), 2 * group.triangles.size()));
+    for (std::size_t i = 0; i < group.triangleCount; ++i)
+        for (int band = triangles[i].minY / kBandRows; band <= triangles[i].maxY / kBandRows; ++band)
+            group.bandTriangles[start[band]++] = static_cast<std::uint32_t>(i);
+    for (std::size_t band = start.size() - 1; band > 0; --band) start[band] = start[band - 1];
+    start[0] = 0;
 }
 
 void SoftRenderer::RasterBand(int band) {
-    RowSet rows{band, Bands()};
+    RowSet rows{band * kBandRows, std::min(height_, (band + 1) * kBandRows) - 1};
     Target target = MakeTarget();
     for (int g = 0; g < groupsInUse_; ++g) {
         const SetupGroup& group = groups_[g];
-        for (std::size_t i = 0; i < group.triangleCount; ++i) {
-            const Triangle& t = group.triangles[i];
-            if (Overlaps(t, rows)) RasterTriangle(t, states_[t.state], rows, target);
+        for (std::uint32_t k = group.bandStart[band]; k < group.bandStart[band + 1]; ++k) {
+            const Triangle& t = group.triangles[group.bandTriangles[k]];
+            RasterTriangle(t, states_[t.state], rows, target);
         }
     }
 }

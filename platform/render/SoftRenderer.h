@@ -103,6 +103,10 @@ private:
         } texelCache;
         std::vector<Triangle> triangles;  // the first triangleCount are this batch's
         std::size_t triangleCount = 0;
+        // The triangles that reach into each band of rows, band after band,
+        // in order; band b's are from bandStart[b] up to bandStart[b + 1].
+        std::vector<std::uint32_t> bandStart;
+        std::vector<std::uint32_t> bandTriangles;
     };
 
     const float* WorldViewProjection(const DrawState& state);
@@ -132,9 +136,10 @@ private:
     void EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor, SetupInput& input,
                       SetupGroup& group);
     void EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group);
+    void BinTriangles(SetupGroup& group);
     void RasterBand(int band);
     Target MakeTarget();
-    // Rasterising jobs: one per thread, each owning every Bands()-th row.
+    // Rasterising jobs: one per block of kBandRows rows.
     int Bands() const;
 
     int width_ = 0;

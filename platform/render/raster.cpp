@@ -67,30 +67,19 @@ void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi) {
     hi = last;
 }
 
-// The thread counts that matter are powers of two, whose remainder is a mask
-// where a division would cost more than the rest of the test.
-int FirstRow(int from, RowSet rows) {
-    int ahead = rows.first - from;
-    if ((rows.step & (rows.step - 1)) == 0) return from + (ahead & (rows.step - 1));
-    int offset = ahead % rows.step;
-    return from + (offset < 0 ? offset + rows.step : offset);
-}
-
 } // namespace
-
-bool Overlaps(const Triangle& t, RowSet rows) { return FirstRow(t.minY, rows) <= t.maxY; }
 
 void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target) {
     SpanShader shade = ChooseShader(t, state);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
-    int y = FirstRow(t.minY, rows);
+    int y = std::max<int>(t.minY, rows.first);
+    const int last = std::min<int>(t.maxY, rows.last);
     std::int64_t at[3], rowStep[3];
     for (int k = 0; k < 3; ++k) {
-        std::int64_t down = static_cast<std::int64_t>(t.edgeB[k]) * kSubpixelScale;
-        at[k] = t.edgeAt[k] + down * (y - t.minY);
-        rowStep[k] = down * rows.step;
+        rowStep[k] = static_cast<std::int64_t>(t.edgeB[k]) * kSubpixelScale;
+        at[k] = t.edgeAt[k] + rowStep[k] * (y - t.minY);
     }
-    for (; y <= t.maxY; y += rows.step) {
+    for (; y <= last; ++y) {
         int lo = t.minX;
         int hi = t.maxX;
         if (narrow) {

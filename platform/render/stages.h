@@ -85,7 +85,6 @@ inline bool Culled(CullMode cull, int winding) {
 }
 
 // raster.cpp: drawing the rows of a set-up triangle that belong to `rows`.
-bool Overlaps(const Triangle& triangle, RowSet rows);
 void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
 
 // shade.cpp: whether a triangle's pixels read its texture at all, and the
