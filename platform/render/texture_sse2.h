@@ -140,12 +140,22 @@ QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool cl
     t = _mm_srai_epi32(t, kTexelFractionBits);
     alignas(16) std::int32_t x0[4], x1[4], y0[4], y1[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(x0), AddressTexel4(s, level.lastU, clampU));
-    _mm_store_si128(reinterpret_cast<__m128i*>(x1), AddressTexel4(_mm_add_epi32(s, one), level.lastU, clampU));
     _mm_store_si128(reinterpret_cast<__m128i*>(y0), AddressTexel4(t, level.lastV, clampV));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y1), AddressTexel4(_mm_add_epi32(t, one), level.lastV, clampV));
     // The texels go into registers one by one: four stores read back as
     // one vector would wait for all of them to reach the cache.
     std::int32_t t00[4] = {}, t01[4] = {}, t10[4] = {}, t11[4] = {};
+    auto gather = [](const std::int32_t* t) { return _mm_setr_epi32(t[0], t[1], t[2], t[3]); };
+    // All on texel centres, as a sprite at unit scale is: nothing to blend.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(fs, ft), _mm_setzero_si128())) == 0xFFFF) {
+        for (int m = lanes; m != 0; m &= m - 1) {
+            int i = __builtin_ctz(static_cast<unsigned>(m));
+            const std::uint8_t* base = level.base[kOneLevel ? 0 : i];
+            t00[i] = reinterpret_cast<const std::int32_t*>(base + y0[i] * level.pitch[kOneLevel ? 0 : i])[x0[i]];
+        }
+        return gather(t00);
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(x1), AddressTexel4(_mm_add_epi32(s, one), level.lastU, clampU));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y1), AddressTexel4(_mm_add_epi32(t, one), level.lastV, clampV));
     for (int m = lanes; m != 0; m &= m - 1) {
         int i = __builtin_ctz(static_cast<unsigned>(m));
         const std::uint8_t* base = level.base[kOneLevel ? 0 : i];
@@ -157,7 +167,6 @@ QUORIN_HOT __m128i SampleLevel4(const LevelSampler4& level, bool clampU, bool cl
         t10[i] = row1[x0[i]];
         t11[i] = row1[x1[i]];
     }
-    auto gather = [](const std::int32_t* t) { return _mm_setr_epi32(t[0], t[1], t[2], t[3]); };
     return Bilinear4(gather(t00), gather(t01), gather(t10), gather(t11), fs, ft);
 }
 
