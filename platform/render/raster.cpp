@@ -47,24 +47,22 @@ void NarrowToEdge(const Triangle& t, int e, std::int64_t atMinX, int& lo, int& h
 // every pixel of their bounds, which is cheaper than dividing per edge.
 constexpr int kNarrowTriangle = 16;
 
-// The span [lo, hi] of a row by testing each pixel centre of the bounds;
-// empty (lo > hi) when none is inside. The inside of a row is one run.
+// The span [lo, hi] of a row by testing the pixel centres of the bounds
+// from the left; empty (lo > hi) when none is inside. The inside of a row is
+// one run, so the first centre outside after it ends the search.
 void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi) {
     std::int64_t e[3], step[3];
     for (int k = 0; k < 3; ++k) {
         e[k] = atMinX[k];
         step[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
     }
-    int first = t.maxX + 1, last = t.minX - 1;
-    for (int x = t.minX; x <= t.maxX; ++x) {
-        if ((e[0] | e[1] | e[2]) >= 0) {
-            first = std::min(first, x);
-            last = x;
-        }
+    int x = t.minX;
+    for (; x <= t.maxX && (e[0] | e[1] | e[2]) < 0; ++x)
         for (int k = 0; k < 3; ++k) e[k] += step[k];
-    }
-    lo = first;
-    hi = last;
+    lo = x;
+    for (; x <= t.maxX && (e[0] | e[1] | e[2]) >= 0; ++x)
+        for (int k = 0; k < 3; ++k) e[k] += step[k];
+    hi = x - 1;
 }
 
 } // namespace
