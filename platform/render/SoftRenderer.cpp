@@ -69,11 +69,8 @@ void SoftRenderer::Batch::Clear() {
 SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
     recording_.Reserve();
+    inHand_.Reserve();
     lastFrame_.draws.Reserve();
-    vertexData_.reserve(kBatchVertexBytes);
-    commands_.reserve(kBatchTriangles);
-    states_.reserve(kBatchTriangles);
-    matrices_.reserve(static_cast<std::size_t>(kBatchTriangles) * 16);
 }
 
 // The workers may still be setting up a batch that refers to this object.
@@ -223,7 +220,8 @@ void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t 
     // which the triangles of a draw nearly always share.
     SetupGroup::TexelCache& cache = group.texelCache;
     if (!cache.valid || cache.state != command.state || cache.flat != flat || cache.argb != argb) {
-        cache = SetupGroup::TexelCache{true, command.state, flat, argb, TexelMatters(states_[command.state], flat, argb)};
+        const bool textured = TexelMatters(inHand_.states[command.state], flat, argb);
+        cache = SetupGroup::TexelCache{true, command.state, flat, argb, textured};
     }
     input.textured = cache.textured;
 }
@@ -235,7 +233,7 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
     input.top = std::max(viewport_.y, 0);
     input.right = std::min(viewport_.x + viewport_.width, width_) - 1;
     input.bottom = std::min(viewport_.y + viewport_.height, height_) - 1;
-    input.cull = states_[command.state].cull;
+    input.cull = inHand_.states[command.state].cull;
     input.winding = 0;
     const std::uint32_t* argb = group.argb.data();
     bool oneColor = true;
@@ -311,8 +309,8 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
-    ProcessVertices(vertexData_.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &matrices_[command.matrix], group.vertices.data(), group.argb.data());
+    ProcessVertices(inHand_.vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
+                    &inHand_.matrices[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
                     group.projected.data(), group.snapped.data(), group.needsClipping.data());
     SetupInput input = CommandInput(command, group);
@@ -338,7 +336,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
 void SoftRenderer::SetUpGroup(SetupGroup& group) {
     group.triangleCount = 0;
     group.texelCache.valid = false;
-    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(commands_[i], group);
+    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(inHand_.commands[i], group);
     BinTriangles(group);
 }
 
@@ -372,7 +370,7 @@ void SoftRenderer::RasterBand(int band) {
             // Another thread set the triangles up: fetch the next few while this one is drawn.
             if (k + kPrefetchAhead < end) __builtin_prefetch(&group.triangles[group.bandTriangles[k + kPrefetchAhead]]);
             const Triangle& t = group.triangles[group.bandTriangles[k]];
-            RasterTriangle(t, states_[t.state], rows, target);
+            RasterTriangle(t, inHand_.states[t.state], rows, target);
         }
     }
 }
@@ -418,12 +416,7 @@ void SoftRenderer::KeepAsLastFrame() {
     lastFrame_.valid = true;
     lastFrame_.clear = pendingClear_;
     lastFrame_.viewport = viewport_;
-    Batch& kept = lastFrame_.draws;
-    kept.vertexData.assign(recording_.vertexData.begin(), recording_.vertexData.end());
-    kept.commands.assign(recording_.commands.begin(), recording_.commands.end());
-    kept.states.assign(recording_.states.begin(), recording_.states.end());
-    kept.matrices.assign(recording_.matrices.begin(), recording_.matrices.end());
-    kept.triangles = recording_.triangles;
+    lastFrame_.draws = recording_;
 }
 
 void SoftRenderer::Execute() {
@@ -434,18 +427,18 @@ void SoftRenderer::Execute() {
 
 // Splits the batch in hand between the set-up groups by triangle count.
 void SoftRenderer::SplitIntoGroups() {
-    int groups = static_cast<int>(std::min(groups_.size(), commands_.size()));
+    int groups = static_cast<int>(std::min(groups_.size(), inHand_.commands.size()));
     std::size_t command = 0;
     int done = 0;
     for (int g = 0; g < groups; ++g) {
         SetupGroup& group = groups_[g];
         group.firstCommand = command;
-        int target = static_cast<int>(static_cast<long long>(batchTriangles_) * (g + 1) / groups);
-        while (command < commands_.size() && (done < target || command == group.firstCommand)) {
-            done += commands_[command].primitiveCount;
+        int target = static_cast<int>(static_cast<long long>(inHand_.triangles) * (g + 1) / groups);
+        while (command < inHand_.commands.size() && (done < target || command == group.firstCommand)) {
+            done += inHand_.commands[command].primitiveCount;
             ++command;
         }
-        if (g == groups - 1) command = commands_.size();
+        if (g == groups - 1) command = inHand_.commands.size();
         group.endCommand = command;
     }
     groupsInUse_ = groups;
@@ -458,11 +451,7 @@ void SoftRenderer::Launch() {
         RunClear(pendingClear_);
     }
     if (recording_.commands.empty()) return;
-    vertexData_.swap(recording_.vertexData);
-    commands_.swap(recording_.commands);
-    states_.swap(recording_.states);
-    matrices_.swap(recording_.matrices);
-    batchTriangles_ = recording_.triangles;
+    std::swap(inHand_, recording_);
     recording_.Clear();
     SplitIntoGroups();
     auto setUp = [](void* self, int g) {

@@ -1,11 +1,11 @@
 // The software renderer: records draws as they come, and runs them through
 // the pipeline's stages in batches, on all worker threads at once. Vertex
 // processing, clipping and setup split the batch's draws between threads;
-// rasterising gives each thread every n-th row, each drawing the triangles
-// in submission order, so the picture does not depend on the number of
-// threads. A full batch is set up by the workers while the caller records
-// the next one, which then rasterises it with them before handing on the
-// next. All buffers are kept from frame to frame. A frame that repeats
+// rasterising splits the rows into blocks, each drawing the triangles that
+// reach it in submission order, so the picture does not depend on the
+// number of threads. A full batch is set up by the workers while the caller
+// records the next one, which then rasterises it with them before handing
+// on the next. All buffers are kept from frame to frame. A frame that repeats
 // the last one call for call (a clear, then the same draws of the same
 // vertices with the same states, and no texture touched since) is not drawn
 // again: its pixels are already there. A waiting installation draws such
@@ -159,12 +159,7 @@ private:
     WorkerPool pool_;
 
     Batch recording_;
-    // The batch in hand, being set up or rasterised.
-    std::vector<std::uint8_t> vertexData_;
-    std::vector<Command> commands_;
-    std::vector<RasterState> states_;
-    std::vector<float> matrices_;
-    int batchTriangles_ = 0;
+    Batch inHand_;               // being set up or rasterised
     bool setupStarted_ = false;  // the batch in hand is set up but not yet rasterised
     ClearCall pendingClear_;
     bool frameComparable_ = false;  // a clear, then one batch, so far this frame
