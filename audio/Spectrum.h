@@ -1,6 +1,7 @@
-// How loud the voice is in each frequency band: the latest captured block
-// through a Hann window and the FFT, every bin told as how far it lies below
-// a full-scale sine (0 level with it, larger numbers quieter).
+// How loud the voice is at each frequency. The analyser shapes the newest
+// captured block with a Hann window so that a tone stays in its own bin,
+// transforms it, and turns each bin into a distance in level from a sine at
+// full scale: smaller numbers are louder, and a bin that loud reads 0.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +16,17 @@ public:
     Spectrum(const Spectrum&) = delete;
     Spectrum& operator=(const Spectrum&) = delete;
 
-    // Prepares an analyser of n points (a power of two).
+    // Sets up for blocks of n samples, n a power of two; false when the
+    // transform cannot take n or memory runs out.
     bool Init(int n);
-    // Fills `levels` from the first n of `samples`; a bin with nothing in
-    // it, or further down than `floor`, reads `floor`. Always true.
+    // Reads the first n of `samples` into `levels`. Silence, or a bin quieter
+    // than `floor`, reads `floor`, so callers never meet an infinite level.
+    // Returns true: there is nothing in a block that can fail.
     bool Analyse(const std::int16_t* samples, float floor);
 
     std::int32_t pointCount;
     Fft fft;
-    // n/2 bins.
-    std::unique_ptr<float[]> levels;
-    // n factors.
-    std::unique_ptr<float[]> window;
-    // 2n floats, interleaved complex.
-    std::unique_ptr<float[]> work;
+    std::unique_ptr<float[]> levels;  // one per frequency, the lowest n / 2
+    std::unique_ptr<float[]> window;  // the weight of each of the n samples
+    std::unique_ptr<float[]> work;    // the transform's real and imaginary parts, side by side
 };

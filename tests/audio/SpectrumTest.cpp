@@ -40,9 +40,9 @@ TEST_F(SpectrumTest, SilenceIsTheFloorInEveryBin)
         ASSERT_EQ(spectrum.levels[k], 480.0f) << "bin " << k;
 }
 
-// A sine centred on a bin: the window keeps a quarter of A·n in that bin, so
-// the level is -40·log10(A / (2 · 23170.475)).
-TEST_F(SpectrumTest, SineOnABinIsItsAttenuationBelowTheReference)
+// A tone exactly on bin 10 lands in that bin with a quarter of its amplitude
+// times the block length, which puts it -40·log10(A / (2 · 23170.475)) down.
+TEST_F(SpectrumTest, AToneOnABinReadsHowFarBelowFullScaleItIs)
 {
     const auto tone = Sine(10.0, 10000.0);
     spectrum.Analyse(tone.data(), 480.0f);
@@ -52,9 +52,9 @@ TEST_F(SpectrumTest, SineOnABinIsItsAttenuationBelowTheReference)
     EXPECT_GT(spectrum.levels[7], spectrum.levels[10] + 100.0f);
 }
 
-// A constant full-scale block puts (n/2)·32767 into bin 0, above the
-// reference: the level is negative.
-TEST_F(SpectrumTest, LouderThanTheReferenceGivesANegativeLevel)
+// A block held at full scale puts more into bin 0 than a full-scale sine
+// would, so that bin reads below zero.
+TEST_F(SpectrumTest, ABinLouderThanAFullScaleSineReadsBelowZero)
 {
     const std::vector<std::int16_t> full(8000, 32767);
     spectrum.Analyse(full.data(), 480.0f);
@@ -62,8 +62,8 @@ TEST_F(SpectrumTest, LouderThanTheReferenceGivesANegativeLevel)
     EXPECT_LT(spectrum.levels[0], 0.0f);
 }
 
-// A single unit sample lies about 300 below a full-scale sine; a floor
-// nearer than that holds it there.
+// One sample of 1 in a silent block is about 300 down in every bin; with a
+// floor of a smaller number those bins read the floor instead.
 TEST_F(SpectrumTest, QuietBinsAreClampedToTheFloor)
 {
     std::vector<std::int16_t> impulse(8000, 0);
