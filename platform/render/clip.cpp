@@ -57,20 +57,13 @@ int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
     return n;
 }
 
-QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const Viewport& vp) {
+// Pre-transformed vertices are in screen space already, with rhw as q.
+QUORIN_HOT ScreenVertex PassThrough(const ClipVertex& v) {
     ScreenVertex s;
-    if (pretransformed) {
-        s.x = v.x;
-        s.y = v.y;
-        s.z = v.z;
-        s.q = v.w;
-    } else {
-        float q = 1.0f / v.w;
-        s.x = static_cast<float>(vp.x) + (v.x * q + 1.0f) * 0.5f * static_cast<float>(vp.width);
-        s.y = static_cast<float>(vp.y) + (1.0f - v.y * q) * 0.5f * static_cast<float>(vp.height);
-        s.z = vp.minZ + v.z * q * (vp.maxZ - vp.minZ);
-        s.q = q;
-    }
+    s.x = v.x;
+    s.y = v.y;
+    s.z = v.z;
+    s.q = v.w;
     s.b = v.b * s.q;
     s.g = v.g * s.q;
     s.r = v.r * s.q;
@@ -80,10 +73,10 @@ QUORIN_HOT ScreenVertex Project(const ClipVertex& v, bool pretransformed, const 
     return s;
 }
 
-// The same arithmetic as Project, four lanes at once: x and y take
-// (p * q + 1) * 0.5 * size + origin with y's sign turned first (1 - a and
-// -a + 1 round alike), z takes (p * q + -0) * 1 * range + minZ, where
-// adding negative zero and multiplying by one change no value at all.
+// Clip space to the viewport, x, y, z and w in four lanes at once: x and y
+// take (p * q + 1) * 0.5 * size + origin with y's sign turned first, z takes
+// (p * q + -0) * 1 * range + minZ, where adding negative zero and multiplying
+// by one change no value; the attributes are multiplied by q = 1 / w.
 struct VectorProjection {
     __m128 flip, offset, half, scale, origin;
 
@@ -108,6 +101,12 @@ struct VectorProjection {
         s.v = v.v * q;
     }
 };
+
+QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const VectorProjection& projection,
+                              ScreenVertex& out) {
+    if (pretransformed) out = PassThrough(v);
+    else projection.Apply(v, out);
+}
 
 // Snaps x and y together, rounding half away from zero: half a step with
 // the value's sign is added before the truncating conversion. Only for
@@ -139,8 +138,7 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
         const ClipVertex& v = in[i];
         bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
         if (inside) {
-            if (pretransformed) out[i] = Project(v, true, viewport);
-            else projection.Apply(v, out[i]);
+            ProjectVertex(v, pretransformed, projection, out[i]);
             inside = InsideGuardBand(out[i]);
             if (inside) snapped[i] = SnapPosition(out[i]);
         }
@@ -158,7 +156,8 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
         count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.w - v.z; });
         count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.w - kMinW; });
     }
-    for (int i = 0; i < count; ++i) out[i] = Project(polygon[i], pretransformed, viewport);
+    const VectorProjection projection(viewport);
+    for (int i = 0; i < count; ++i) ProjectVertex(polygon[i], pretransformed, projection, out[i]);
 
     ScreenVertex screenScratch[kMaxClippedVertices];
     count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.x + kGuardBand; });
