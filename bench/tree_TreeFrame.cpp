@@ -9,20 +9,12 @@
 #include "bench/tree_BenchApp.h"
 #include "events/FrameSteps.h"
 #include "events/World.h"
+#include "tests/support/WholeTree.h"
 #include "tree/Geometry.h"
 #include "tree/Tree.h"
 #include "visuals/Ground.h"
 
 namespace {
-
-void ShowWhole(TreeNode& node, int rings)
-{
-    node.visibleStart = 0;
-    node.visibleEnd = rings;
-    if (node.children)
-        for (int i = 0; i < TreeNode::kChildCount; ++i)
-            ShowWhole(node.children[i], rings);
-}
 
 // A 66-ring trunk as a loud voice draws it, laid out with four branches per
 // node and shown whole.
@@ -39,7 +31,7 @@ void GrowFullTree(Tree& tree)
     root.shapeType = 1;
     root.branchAngle = 45.0f;
     root.Layout(tree::Identity(), root);
-    ShowWhole(root, root.ringCount);
+    testsupport::ShowWhole(root, root.ringCount);
     tree.state = Showing;
 }
 

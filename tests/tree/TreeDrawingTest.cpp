@@ -6,6 +6,7 @@
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/d3d9.h"
 #include "tests/support/DeviceParameters.h"
+#include "tests/support/WholeTree.h"
 #include "tree/Geometry.h"
 #include "tree/TreeNode.h"
 
@@ -77,15 +78,6 @@ protected:
         root.shapeType = 1;
         root.branchAngle = 45.0f;
         root.Layout(tree::Identity(), root);
-    }
-
-    void ShowAll(TreeNode& node, int end)
-    {
-        node.visibleStart = 0;
-        node.visibleEnd = end;
-        if (node.children)
-            for (int i = 0; i < TreeNode::kChildCount; ++i)
-                ShowAll(node.children[i], end);
     }
 
     IDirect3D9* direct3d = nullptr;
@@ -226,7 +218,7 @@ TEST_F(TreeDrawing, RingsDrawFromVisibleStartAndCapsOnlyAtTheTopLevels)
 TEST_F(TreeDrawing, TheTreeSetsItsStatesThenDrawsDepthFirstWithinTheLimits)
 {
     GrowTrunk(5, 2);
-    ShowAll(root, 5);
+    testsupport::ShowWhole(root, 5);
     log.Clear();
     root.DrawTree(device, tree::Identity(), root);
     const std::vector<std::string> texts = log.Texts();
@@ -262,7 +254,7 @@ TEST_F(TreeDrawing, TheTreeSetsItsStatesThenDrawsDepthFirstWithinTheLimits)
 TEST_F(TreeDrawing, TheRootAloneIsTheTrunkWithItsCap)
 {
     GrowTrunk(5, 4);
-    ShowAll(root, 5);
+    testsupport::ShowWhole(root, 5);
     root.depthLimit = 0;
     log.Clear();
     root.DrawRoot(device, tree::Identity(), root);

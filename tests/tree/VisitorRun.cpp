@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/runtime.h"
 #include "tests/audio/AudioFixtures.h"
+#include "tests/support/WholeTree.h"
 #include "tests/tree/AllocationCounter.h"
 #include "tree/Geometry.h"
 
@@ -64,19 +65,6 @@ Tree& VisitorRun::TheTree()
     return *TheWorld().tree;
 }
 
-namespace {
-
-void ShowWhole(TreeNode& node, int rings)
-{
-    node.visibleStart = 0;
-    node.visibleEnd = rings;
-    if (node.children)
-        for (int i = 0; i < TreeNode::kChildCount; ++i)
-            ShowWhole(node.children[i], rings);
-}
-
-} // namespace
-
 void VisitorRun::ShowFullTree(int frames)
 {
     Tree& tree = TheTree();
@@ -89,7 +77,7 @@ void VisitorRun::ShowFullTree(int frames)
     root.shapeType = 1;
     root.branchAngle = 45.0f;
     root.Layout(tree::Identity(), root);
-    ShowWhole(root, root.ringCount);
+    testsupport::ShowWhole(root, root.ringCount);
     const TreeState before = tree.state;
     tree.state = Showing;
     for (int i = 0; i < frames; ++i)
