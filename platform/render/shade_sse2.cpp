@@ -188,7 +188,7 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
     const bool whiteDiffuse = t.flatColor && t.flatArgb == 0xFFFFFFFFu;
     // A constant source's share of a lerp is the same at every pixel.
     const bool constantLerp = kBlend == BlendMode::Lerp && constantSource;
-    const ConstantLerp lerp = MakeConstantLerp(constant);
+    const ConstantLerp lerp = constantLerp ? MakeConstantLerp(constant) : ConstantLerp{};
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
     LevelSampler4 level0;
     const bool wideLevel0 = kTextured && PrepareLevel4(s.texture->levels[0], s.addressU, s.addressV, level0);
