@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -36,6 +37,32 @@ bool ParseSeconds(const std::string& text, double* value)
     if (errno != 0 || *end != '\0' || !(parsed >= 0.0) || parsed > 1e6)
         return false;
     *value = parsed;
+    return true;
+}
+
+// A video's container follows its name: .mp4, .webm or .mkv.
+bool IsVideoName(const std::string& name)
+{
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension == "mp4" || extension == "webm" || extension == "mkv";
+}
+
+// WxH with even sides from 16 to 7680 x 4320, as video encoders want them.
+bool ParseSize(const std::string& text, int* width, int* height)
+{
+    const auto x = text.find('x');
+    long w = 0;
+    long h = 0;
+    if (x == std::string::npos || !ParseLong(text.substr(0, x), 16, &w) || !ParseLong(text.substr(x + 1), 16, &h))
+        return false;
+    if (w > 7680 || h > 4320 || w % 2 != 0 || h % 2 != 0)
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
     return true;
 }
 
@@ -81,6 +108,23 @@ const std::map<std::string, OptionSpec>& Specs()
               o.traceFile = file;
               return ParseLong(frame, 0, &o.traceFrame) && !file.empty();
           }}},
+        {"--verbose", {0, [](Options& o, auto&, auto&) { return o.verbose = true; }}},
+        {"--quiet", {0, [](Options& o, auto&, auto&) { return o.quiet = true; }}},
+        {"--display",
+         {1,
+          [](Options& o, const std::string& a, auto&) {
+              long display = 0;
+              if (!ParseLong(a, 0, &display) || display > 63)
+                  return false;
+              o.display = static_cast<int>(display);
+              return true;
+          }}},
+        {"--microphone", {1, [](Options& o, const std::string& a, auto&) { o.microphone = a; return !a.empty(); }}},
+        {"--speakers", {1, [](Options& o, const std::string& a, auto&) { o.speakers = a; return !a.empty(); }}},
+        {"--reconnect", {0, [](Options& o, auto&, auto&) { return o.reconnect = true; }}},
+        {"--record", {1, [](Options& o, const std::string& a, auto&) { o.recordFile = a; return IsVideoName(a); }}},
+        {"--record-size",
+         {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
     };
     return specs;
 }
@@ -147,11 +191,21 @@ std::string UsageText()
            "  --threads N            worker threads of the renderer (default: processors, at most 8)\n"
            "  --sheet FILE           write a contact sheet of the run as one PNG\n"
            "  --trace-frame N FILE   write every device call of frame N as text\n"
+           "  --verbose              headless: the operator's log on simulated time\n"
+           "  --quiet                only errors in the log\n"
+           "  --display N            the monitor to use, 0 first\n"
+           "  --microphone NAME      the capture device, by name or a unique part of it\n"
+           "  --speakers NAME        the playback device, by name or a unique part of it\n"
+           "  --reconnect            the image link tries again after a refusal or a loss\n"
+           "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
+           "  --record-size WxH      the video's picture size (default 640x480)\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"
            "Exit status: 0 when the window closed, 1 when start-up failed (the reason is\n"
-           "the last line on standard error), 2 for a bad command line.\n";
+           "the last line on standard error), 2 for a bad command line, 3 when an output\n"
+           "asked for (--dump, --sheet, --audio-out, --trace-frame, --record) could not be\n"
+           "written completely.\n";
 }
 
 std::string VersionText()

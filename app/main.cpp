@@ -5,12 +5,14 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "platform/com.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 
 namespace {
 
 constexpr int kExitStartupFailed = 1;
 constexpr int kExitBadCommandLine = 2;
+constexpr int kExitOutputFailed = 3;
 
 int ReportStartupFailure(const std::string& what)
 {
@@ -58,10 +60,13 @@ int main(int argc, char** argv)
         break;
     }
     platform::Options() = line.options;
+    platform::log::Configure(!line.options.headless || line.options.verbose, line.options.quiet);
     if (!platform::StartRuntime())
         return ReportStartupFailure(platform::LastFailure());
     std::string failure;
     const bool ran = RunApp(&failure);
     platform::StopRuntime();
-    return ran ? 0 : ReportStartupFailure(failure);
+    if (!ran)
+        return ReportStartupFailure(failure);
+    return platform::OutputFailed() ? kExitOutputFailed : 0;
 }

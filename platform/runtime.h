@@ -23,6 +23,15 @@ struct RuntimeOptions {
     std::string sheetFile;       // contact sheet of the run when set
     long traceFrame = -1;        // trace every device call of this frame; -1: none
     std::string traceFile;
+    bool verbose = false;        // headless: the operator's log on simulated time
+    bool quiet = false;          // only errors in the log
+    int display = 0;             // the monitor to use, 0 first
+    std::string microphone;      // the capture device, by name or a unique part of it; empty: default
+    std::string speakers;        // the playback device, likewise
+    bool reconnect = false;      // the image link retries after a refusal or a loss
+    std::string recordFile;      // a video of the run with its sound when set
+    int recordWidth = 640;       // the video's picture size
+    int recordHeight = 480;
 };
 
 RuntimeOptions& Options();
@@ -49,5 +58,11 @@ long FrameIndex();
 void NoteFailure(const std::string& text);
 const std::string& LastFailure();
 void ClearFailure();
+
+// Outputs asked for on the command line (dumps, sheet, sound, trace, video):
+// one that cannot be written completely is told once, naming the file and
+// why; the run goes on and ends with status 3.
+void NoteOutputFailure(const std::string& file, const std::string& reason);
+bool OutputFailed();
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/runtime.h"
 
+#include <cstdio>
+
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
 #include "platform/crt.h"
@@ -15,6 +17,7 @@ const Backend* currentBackend = nullptr;
 long frameIndex = 0;
 bool closeRequested = false;
 std::string lastFailure;
+bool outputFailed = false;
 
 bool EscapeHeldDuring(long frame)
 {
@@ -86,6 +89,7 @@ void ResetRuntime()
     frameIndex = 0;
     closeRequested = false;
     lastFailure.clear();
+    outputFailed = false;
 }
 
 void FrameBegin()
@@ -121,6 +125,17 @@ const std::string& LastFailure()
 void ClearFailure()
 {
     lastFailure.clear();
+}
+
+void NoteOutputFailure(const std::string& file, const std::string& reason)
+{
+    outputFailed = true;
+    std::fprintf(stderr, "quorin: cannot write %s: %s\n", file.c_str(), reason.c_str());
+}
+
+bool OutputFailed()
+{
+    return outputFailed;
 }
 
 } // namespace platform

@@ -1,0 +1,104 @@
+#include "platform/log.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/core/clock.h"
+
+namespace platform::log {
+namespace {
+
+const char* program = "quorin";
+bool enabled = true;
+bool quiet = false;
+
+// The wall time of the first line on the simulated clock, in milliseconds
+// since the epoch; the simulated time is added to it.
+long long SimulatedEpochMs()
+{
+    static const long long start = [] {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    }();
+    return start;
+}
+
+long long NowMs()
+{
+    if (clock::IsSimulated())
+        return SimulatedEpochMs() + clock::Now();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void Write(Level level, const char* format, va_list arguments)
+{
+    if (!Enabled(level))
+        return;
+    char line[1024];
+    FormatTime(line, sizeof line);
+    int length = 23;
+    length += std::snprintf(line + length, sizeof line - length, " %s: ", program);
+    if (level == Level::Error && length < static_cast<int>(sizeof line))
+        length += std::snprintf(line + length, sizeof line - length, "error: ");
+    if (length < static_cast<int>(sizeof line))
+        length += std::vsnprintf(line + length, sizeof line - length, format, arguments);
+    if (length > static_cast<int>(sizeof line) - 2)
+        length = static_cast<int>(sizeof line) - 2;
+    line[length++] = '\n';
+    // One write per line, so lines of two threads never interleave.
+    if (::write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0)
+        return;
+}
+
+} // namespace
+
+void SetProgram(const char* name)
+{
+    program = name;
+}
+
+void Configure(bool isEnabled, bool isQuiet)
+{
+    enabled = isEnabled;
+    quiet = isQuiet;
+}
+
+bool Enabled(Level level)
+{
+    return enabled && (level == Level::Error || !quiet);
+}
+
+void FormatTime(char* out, unsigned size)
+{
+    const long long ms = NowMs();
+    const time_t seconds = static_cast<time_t>(ms / 1000);
+    tm local{};
+    localtime_r(&seconds, &local);
+    char date[24];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(out, size, "%s.%03d", date, static_cast<int>(ms % 1000));
+}
+
+void Info(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(Level::Info, format, arguments);
+    va_end(arguments);
+}
+
+void Error(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(Level::Error, format, arguments);
+    va_end(arguments);
+}
+
+} // namespace platform::log

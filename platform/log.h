@@ -1,0 +1,27 @@
+// The operator's log: one line per event an operator cares about, on
+// standard error (journald takes it from there), each with its local time:
+//   YYYY-MM-DD HH:MM:SS.mmm quorin: what happened
+// On the simulated clock a line carries the wall time the run started plus
+// the simulated time, so a preview's log reads like the venue's. Writing a
+// line allocates nothing, so it is safe on the frame path.
+#pragma once
+
+namespace platform::log {
+
+enum class Level { Error, Info };
+
+// Who is logging ("quorin", "quorin-imageserver"); set once at start.
+void SetProgram(const char* name);
+// Info lines are kept unless `quiet`; nothing at all is written unless
+// `enabled` (headless runs log only when asked to).
+void Configure(bool enabled, bool quiet);
+bool Enabled(Level level);
+
+void Info(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The line's time stamp, "YYYY-MM-DD HH:MM:SS.mmm", into `out` (at least 24
+// bytes) for the clock in use.
+void FormatTime(char* out, unsigned size);
+
+} // namespace platform::log
