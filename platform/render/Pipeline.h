@@ -41,6 +41,8 @@ struct RasterState {
     Addressing addressV = Addressing::Wrap;
     bool mipmapping = false;  // linear mip filter; otherwise level 0 only
     const TextureView* texture = nullptr;  // none reads as opaque white
+
+    bool operator==(const RasterState&) const = default;
 };
 
 // Does any pixel of a primitive drawn with this state read the texture?
@@ -61,6 +63,8 @@ struct VertexLayout {
     int diffuseOffset = -1;       // byte offset of the A8R8G8B8 colour; -1: none (white)
     int texCoordOffset = -1;      // byte offset of u, v; -1: none
     int stride = 0;
+
+    bool operator==(const VertexLayout&) const = default;
 };
 
 // Decodes the formats the pipeline draws; false for anything else.

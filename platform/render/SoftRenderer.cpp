@@ -143,7 +143,7 @@ bool SoftRenderer::BatchFull(std::size_t vertexBytes, int triangles) const {
 
 std::uint16_t SoftRenderer::RecordState(const RasterState& state) {
     std::vector<RasterState>& states = recording_.states;
-    if (states.empty() || std::memcmp(&states.back(), &state, sizeof state) != 0) states.push_back(state);
+    if (states.empty() || !(states.back() == state)) states.push_back(state);
     return static_cast<std::uint16_t>(states.size() - 1);
 }
 
@@ -406,8 +406,8 @@ bool SoftRenderer::RepeatsLastFrame() const {
            std::memcmp(&last.clear.z, &clear.z, sizeof clear.z) == 0 &&
            std::memcmp(&last.clear.viewport, &clear.viewport, sizeof clear.viewport) == 0 &&
            std::memcmp(&last.viewport, &viewport_, sizeof viewport_) == 0 &&
-           sameBytes(last.draws.vertexData, draws.vertexData) && sameBytes(last.draws.commands, draws.commands) &&
-           sameBytes(last.draws.states, draws.states) && sameBytes(last.draws.matrices, draws.matrices);
+           sameBytes(last.draws.vertexData, draws.vertexData) && last.draws.commands == draws.commands &&
+           last.draws.states == draws.states && sameBytes(last.draws.matrices, draws.matrices);
 }
 
 // Copies into buffers kept from frame to frame: after the first frames

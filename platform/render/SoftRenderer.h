@@ -59,6 +59,8 @@ private:
         VertexLayout layout;
         std::uint16_t state;
         std::uint32_t matrix;
+        // Member by member: the padding between them is never written.
+        bool operator==(const Command&) const = default;
     };
     struct ClearCall {
         bool pending = false;

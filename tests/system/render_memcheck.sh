@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The renderer's frame bookkeeping under valgrind's memcheck: recording draws,
+# telling a repeated frame from a changed one and deferring draws past
+# texture changes read no byte that was never written. The sanitizer build
+# cannot run under valgrind; its checks there are ASan's and UBSan's.
+set -u
+BUILD=$(cd "$1" && pwd)
+if grep -q '^QUORIN_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+    echo "the sanitizer build is checked by its sanitizers, not by valgrind"
+    exit 0
+fi
+command -v valgrind >/dev/null || { echo "FAIL: valgrind is not installed (tools/install-deps.sh)"; exit 1; }
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+valgrind -q --error-exitcode=9 --log-file="$WORK/memcheck.txt" "$BUILD/tests/quorin-tests" \
+    --gtest_filter='DeferredDrawTest.*:BatchTest.*' >"$WORK/out.txt" 2>&1
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "FAIL: memcheck ended with $status"
+    cat "$WORK/memcheck.txt"
+    tail -n 20 "$WORK/out.txt"
+    exit 1
+fi
+echo "memcheck found nothing"
