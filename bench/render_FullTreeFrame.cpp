@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
+#include "platform/d3d/SoftwareDevice.h"
 #include "platform/d3d9.h"
 #include "platform/d3dx9.h"
 #include "platform/runtime.h"
@@ -180,6 +181,8 @@ public:
         if (!direct3d || FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                                        &params, &device)))
             return;
+        // The frame is what is measured, though nothing reads it.
+        platform::d3d::AsSoftwareDevice(device)->KeepDrawing();
         ApplySceneDefaults();
         ground = MakeTexture(256, 0, 0xFF6A8040u);
         sphereMap = MakeTexture(256, 0, 0xFFC0C8D0u);

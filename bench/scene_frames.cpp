@@ -11,6 +11,7 @@
 #include "events/World.h"
 #include "platform/com.h"
 #include "platform/core/clock.h"
+#include "platform/d3d/SoftwareDevice.h"
 #include "platform/runtime.h"
 #include "visuals/LightParticles.h"
 
@@ -63,6 +64,8 @@ bool StartApp(App& app)
     if (!app.Init(nullptr, SW_SHOW))
         return false;
     SendMessageA(app.hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    // The frames are what is measured, though nothing reads them.
+    platform::d3d::AsSoftwareDevice(app.renderDevice.device)->KeepDrawing();
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/com.h"
 #include "platform/core/clock.h"
+#include "platform/d3d/SoftwareDevice.h"
 #include "platform/runtime.h"
 
 namespace treebench {
@@ -54,6 +55,8 @@ App* Start()
     if (!app->Init(nullptr, SW_SHOW))
         return nullptr;
     SendMessageA(app->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    // The frames are what is measured, though nothing reads them.
+    platform::d3d::AsSoftwareDevice(app->renderDevice.device)->KeepDrawing();
     platform::clock::UseSimulatedClock(now);
     app->Tick();
     return app;

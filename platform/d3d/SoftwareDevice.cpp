@@ -191,6 +191,17 @@ HWND SoftwareDevice::PresentWindow(HWND destWindow) const
     return presentParams.hDeviceWindow ? presentParams.hDeviceWindow : focusWindow;
 }
 
+// A window shows every frame. A headless run's pixels reach nothing but
+// the outputs it writes (frames, sheet, trace, video): the program itself
+// never reads the back buffer's pixels, so without those outputs there is
+// nothing to draw, and what the run computes, plays and sends is the same.
+bool SoftwareDevice::PixelsRead() const
+{
+    const RuntimeOptions& o = Options();
+    return drawUnread || !o.headless || !o.dumpDir.empty() || !o.sheetFile.empty() || o.traceFrame >= 0 ||
+           !o.recordFile.empty();
+}
+
 HRESULT SoftwareDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion)
 {
     // The whole back buffer to the whole window is all the system asks for.
@@ -254,7 +265,8 @@ HRESULT SoftwareDevice::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags
     const DWORD known = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
     if (rectCount != 0 || rects || flags == 0 || (flags & ~known) || !IsUnitRange(z))
         return D3DERR_INVALIDCALL;
-    renderer->Clear(flags, colour, z);
+    if (PixelsRead())
+        renderer->Clear(flags, colour, z);
     return D3D_OK;
 }
 
@@ -462,7 +474,8 @@ HRESULT SoftwareDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCou
     UINT size = VertexSize(state.fvf);
     if (size == 0 || stride != size)
         return D3DERR_INVALIDCALL;
-    renderer->Draw(state, type, primitiveCount, vertices, stride);
+    if (PixelsRead())
+        renderer->Draw(state, type, primitiveCount, vertices, stride);
     return D3D_OK;
 }
 

@@ -27,6 +27,9 @@ public:
     // Completes the draws recorded so far: before a texture's texels change or go.
     void FinishDrawing();
     void CountDefaultPoolTexture(int change) { defaultPoolTextures += change; }
+    // Draws every frame whether or not anything reads its pixels: for a
+    // program that measures the drawing itself.
+    void KeepDrawing() { drawUnread = true; }
 
     ULONG AddRef() override;
     ULONG Release() override;
@@ -76,6 +79,7 @@ private:
     void UnbindTextures();
     D3DMATRIX* TransformSlot(D3DTRANSFORMSTATETYPE type);
     HWND PresentWindow(HWND destWindow) const;
+    bool PixelsRead() const;
 
     ULONG references = 1;
     int children = 0;
@@ -90,6 +94,7 @@ private:
     bool lightSet[render::kLightCount]{};
     bool inScene = false;
     int defaultPoolTextures = 0;
+    bool drawUnread = false;
 };
 
 // Our device behind `device`, or null when it is another kind of object.

@@ -11,6 +11,8 @@ namespace rendertest {
 
 void DeviceFixture::SetUp() {
     HeadlessRuntime::SetUp();
+    // Frames are read back through the dump, which is what makes a headless device draw them.
+    platform::Options().dumpDir = ScratchDirectory() + "/frames";
     direct3d = Direct3DCreate9(31);
     ASSERT_NE(direct3d, nullptr);
     D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
@@ -49,9 +51,7 @@ Image DeviceFixture::Present() {
     Image image;
     if (inScene) device->EndScene();
     inScene = false;
-    platform::Options().dumpDir = ScratchDirectory() + "/frames";
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    platform::Options().dumpDir.clear();
     EXPECT_TRUE(ReadPng(ScratchDirectory() + "/frames/frame-000000.png", image));
     return image;
 }
