@@ -12,10 +12,6 @@
 
 namespace treebench {
 
-namespace {
-
-std::uint32_t now = 1000;
-
 bool EnterScratchFolder()
 {
     namespace fs = std::filesystem;
@@ -27,6 +23,10 @@ bool EnterScratchFolder()
     fs::current_path(pattern, error);
     return !error;
 }
+
+namespace {
+
+std::uint32_t now = 1000;
 
 // Two renderer threads, the machine the frame time is promised for, unless
 // QUORIN_BENCH_THREADS asks for another count.

@@ -8,6 +8,8 @@
 
 namespace treebench {
 
+// A fresh scratch folder with the default assets, made the current one.
+bool EnterScratchFolder();
 // Null when start-up failed.
 App* StartedApp();
 // One frame, 51 ms of the simulated clock after the last one.

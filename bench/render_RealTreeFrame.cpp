@@ -1,0 +1,90 @@
+// The heaviest frame the installation really draws, frame 320 of the demo
+// voice (the tree grown whole, just before it dissolves), recorded through
+// the device as the scene's code makes it and replayed into a software device on `threads` renderer threads. The clear
+// colour changes from frame to frame, so a frame is never the repeat of the
+// one before. Heap allocations while frames run are reported per frame.
+#include <benchmark/benchmark.h>
+
+#include "bench/AllocationCounter.h"
+#include "bench/render_RealTreeFrame.h"
+#include "bench/tree_BenchApp.h"
+#include "platform/com.h"
+#include "platform/d3d/SoftwareDevice.h"
+#include "platform/runtime.h"
+#include "tests/support/DeviceParameters.h"
+
+namespace treebench {
+
+// Frame 320 of a headless run with the demo voice, run by the program's own
+// loop, whose timing decides what the voice grows: the tree whole, just
+// before it dissolves. Recorded before the bench app starts, by an App of
+// its own that is gone when the benchmarks run.
+const rendertest::RecordedFrame& HeaviestFrame() {
+    static const rendertest::RecordedFrame heaviest = [] {
+        constexpr long kFrame = 320;
+        platform::ResetRuntime();
+        platform::Options().headless = true;
+        platform::Options().voiceFile = QUORIN_SOURCE_DIR "/examples/voice.wav";
+        platform::Options().frames = kFrame + 1;
+        if (!EnterScratchFolder() || !platform::StartRuntime()) return rendertest::RecordedFrame{};
+        CoInitialize(nullptr);
+        rendertest::RecordedFrame frame = rendertest::RecordFrame(kFrame, [] {
+            App app;
+            if (app.Init(nullptr, SW_SHOW)) app.Run();
+        });
+        CoUninitialize();
+        platform::ResetRuntime();
+        return frame;
+    }();
+    return heaviest;
+}
+
+SoftwareReplay::SoftwareReplay(int threads) {
+    // The bench app starts first: the runtime is its.
+    const rendertest::RecordedFrame& frame = HeaviestFrame();
+    platform::Options().threads = threads;
+    direct3d = Direct3DCreate9(31);
+    D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (!direct3d || FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                                   &params, &device)))
+        return;
+    platform::d3d::AsSoftwareDevice(device)->KeepDrawing();
+    replay = std::make_unique<rendertest::FrameReplay>(frame, device);
+}
+
+SoftwareReplay::~SoftwareReplay() {
+    replay.reset();
+    if (device) device->Release();
+    if (direct3d) direct3d->Release();
+}
+
+bool SoftwareReplay::Ready() const { return replay && replay->Ready() && HeaviestFrame().draws > 0; }
+
+void SoftwareReplay::Draw(long frame) { replay->Draw(0xFF000000u | static_cast<D3DCOLOR>(frame & 1)); }
+
+} // namespace treebench
+
+namespace {
+
+void RealTreeFrame(benchmark::State& state) {
+    treebench::SoftwareReplay replay(static_cast<int>(state.range(0)));
+    if (!replay.Ready()) {
+        state.SkipWithError("the frame could not be recorded or replayed");
+        return;
+    }
+    long frame = 0;
+    // The first frames size the renderer's buffers; the rest must not allocate.
+    for (; frame < 3; ++frame) replay.Draw(frame);
+    const long before = bench::HeapAllocations();
+    const long first = frame;
+    for (auto _ : state) replay.Draw(frame++);
+    const rendertest::RecordedFrame& recorded = treebench::HeaviestFrame();
+    state.counters["allocs_per_frame"] = static_cast<double>(bench::HeapAllocations() - before) / (frame - first);
+    state.counters["draws"] = recorded.draws;
+    state.counters["triangles"] = static_cast<double>(recorded.triangles);
+}
+
+BENCHMARK(RealTreeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "tests/render/RecordedFrame.h"
+
+#include <cstring>
+
+#include "platform/d3dx9.h"
+#include "platform/runtime.h"
+
+namespace rendertest {
+
+namespace {
+
+using platform::d3d::RecordedCall;
+
+bool Known(const RecordedFrame& frame, std::uint64_t handle) {
+    for (const RecordedTexture& t : frame.textures)
+        if (t.handle == handle) return true;
+    return false;
+}
+
+// Reads every level of a texture the frame drew with.
+RecordedTexture CopyTexture(std::uint64_t handle) {
+    RecordedTexture copy;
+    copy.handle = handle;
+    auto* texture = static_cast<IDirect3DTexture9*>(reinterpret_cast<IDirect3DBaseTexture9*>(handle));
+    for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        D3DLOCKED_RECT locked;
+        if (FAILED(texture->GetLevelDesc(level, &desc)) || FAILED(texture->LockRect(level, &locked, nullptr, 0))) break;
+        if (level == 0) {
+            copy.width = desc.Width;
+            copy.height = desc.Height;
+        }
+        std::vector<std::uint32_t> texels(static_cast<std::size_t>(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&texels[static_cast<std::size_t>(y) * desc.Width],
+                        static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                        desc.Width * 4u);
+        texture->UnlockRect(level);
+        copy.levels.push_back(std::move(texels));
+    }
+    return copy;
+}
+
+} // namespace
+
+RecordedFrame RecordFrame(long frame, const std::function<void()>& run) {
+    RecordedFrame recorded;
+    platform::d3d::CallLog log;
+    // The texels are read while the frame runs, when the textures bound are sure to exist.
+    log.StreamTo([&](const RecordedCall& call) {
+        if (platform::FrameIndex() != frame) return;
+        recorded.calls.push_back(call);
+        if (call.method == "SetTexture" && call.ints.size() == 2 && call.ints[1] != 0 && !Known(recorded, call.ints[1]))
+            recorded.textures.push_back(CopyTexture(call.ints[1]));
+        if (call.method == "DrawPrimitiveUP" && SUCCEEDED(call.result)) {
+            ++recorded.draws;
+            recorded.triangles += static_cast<long>(call.ints[1]);
+        }
+    });
+    platform::d3d::StartRecording(&log);
+    run();
+    platform::d3d::StopRecording();
+    return recorded;
+}
+
+FrameReplay::FrameReplay(const RecordedFrame& recorded, IDirect3DDevice9* target) : frame(recorded), device(target) {
+    ready = true;
+    for (const RecordedTexture& t : frame.textures) {
+        IDirect3DTexture9* texture = nullptr;
+        const UINT levels = static_cast<UINT>(t.levels.size());
+        if (FAILED(D3DXCreateTexture(device, t.width, t.height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture))) {
+            ready = false;
+            textures.push_back(nullptr);
+            continue;
+        }
+        for (UINT level = 0; level < levels; ++level) {
+            D3DSURFACE_DESC desc;
+            D3DLOCKED_RECT locked;
+            texture->GetLevelDesc(level, &desc);
+            if (FAILED(texture->LockRect(level, &locked, nullptr, 0))) {
+                ready = false;
+                continue;
+            }
+            for (UINT y = 0; y < desc.Height; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                            &t.levels[level][static_cast<std::size_t>(y) * desc.Width], desc.Width * 4u);
+            texture->UnlockRect(level);
+        }
+        textures.push_back(texture);
+    }
+}
+
+FrameReplay::~FrameReplay() {
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : textures)
+        if (t) t->Release();
+}
+
+IDirect3DTexture9* FrameReplay::TextureFor(std::uint64_t handle) const {
+    for (std::size_t i = 0; i < frame.textures.size(); ++i)
+        if (frame.textures[i].handle == handle) return textures[i];
+    return nullptr;
+}
+
+void FrameReplay::Draw(D3DCOLOR clearColour) const {
+    for (const RecordedCall& call : frame.calls) Call(call, clearColour);
+}
+
+// The calls a frame of the installation makes; queries change nothing and
+// lighting is off whenever anything is drawn.
+void FrameReplay::Call(const RecordedCall& call, D3DCOLOR clearColour) const {
+    const std::vector<std::uint64_t>& i = call.ints;
+    const std::string& m = call.method;
+    auto dword = [&](std::size_t k) { return static_cast<DWORD>(i[k]); };
+    if (m == "Clear") {
+        device->Clear(0, nullptr, dword(2), clearColour, call.floats[0], dword(4));
+    } else if (m == "BeginScene") {
+        device->BeginScene();
+    } else if (m == "EndScene") {
+        device->EndScene();
+    } else if (m == "Present") {
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    } else if (m == "SetRenderState") {
+        device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i[0]), dword(1));
+    } else if (m == "SetTextureStageState") {
+        device->SetTextureStageState(dword(0), static_cast<D3DTEXTURESTAGESTATETYPE>(i[1]), dword(2));
+    } else if (m == "SetSamplerState") {
+        device->SetSamplerState(dword(0), static_cast<D3DSAMPLERSTATETYPE>(i[1]), dword(2));
+    } else if (m == "SetTransform" && call.floats.size() == 16) {
+        D3DMATRIX matrix;
+        std::memcpy(&matrix, call.floats.data(), sizeof matrix);
+        device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(i[0]), &matrix);
+    } else if (m == "SetViewport" && i.size() == 4 && call.floats.size() == 2) {
+        D3DVIEWPORT9 viewport{dword(0), dword(1), dword(2), dword(3), call.floats[0], call.floats[1]};
+        device->SetViewport(&viewport);
+    } else if (m == "SetFVF") {
+        device->SetFVF(dword(0));
+    } else if (m == "SetTexture") {
+        device->SetTexture(dword(0), i[1] ? TextureFor(i[1]) : nullptr);
+    } else if (m == "DrawPrimitiveUP" && SUCCEEDED(call.result)) {
+        device->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(i[0]), static_cast<UINT>(i[1]), call.data.data(),
+                                static_cast<UINT>(i[3]));
+    }
+}
+
+} // namespace rendertest

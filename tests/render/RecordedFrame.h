@@ -1,0 +1,57 @@
+// One frame of the running installation, kept as the device saw it: every
+// call from its Clear to its Present, and the texels of every texture it
+// binds. Replayed into another device it draws the same picture, so the
+// real frame can be measured on any renderer and with any thread count.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/d3d/RecordingDevice.h"
+#include "platform/d3d9.h"
+
+namespace rendertest {
+
+struct RecordedTexture {
+    std::uint64_t handle = 0;  // the texture's address in the recorded calls
+    UINT width = 0;
+    UINT height = 0;
+    // Each level's texels, rows without gaps.
+    std::vector<std::vector<std::uint32_t>> levels;
+};
+
+struct RecordedFrame {
+    std::vector<platform::d3d::RecordedCall> calls;
+    std::vector<RecordedTexture> textures;
+    int draws = 0;
+    long triangles = 0;
+};
+
+// Runs `run`, in which devices are made and frames numbered, and keeps the
+// calls of frame number `frame` with the textures they bind.
+RecordedFrame RecordFrame(long frame, const std::function<void()>& run);
+
+// The recorded frame's textures made on `device`, for replaying into it.
+class FrameReplay {
+public:
+    FrameReplay(const RecordedFrame& frame, IDirect3DDevice9* device);
+    ~FrameReplay();
+    FrameReplay(const FrameReplay&) = delete;
+    FrameReplay& operator=(const FrameReplay&) = delete;
+
+    bool Ready() const { return ready; }
+    // Makes the frame's calls again, clearing to `clearColour` instead.
+    void Draw(D3DCOLOR clearColour) const;
+
+private:
+    IDirect3DTexture9* TextureFor(std::uint64_t handle) const;
+    void Call(const platform::d3d::RecordedCall& call, D3DCOLOR clearColour) const;
+
+    const RecordedFrame& frame;
+    IDirect3DDevice9* device;
+    std::vector<IDirect3DTexture9*> textures;  // in the order of frame.textures
+    bool ready = false;
+};
+
+} // namespace rendertest
