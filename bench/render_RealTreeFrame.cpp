@@ -8,6 +8,7 @@
 #include "bench/AllocationCounter.h"
 #include "bench/render_RealTreeFrame.h"
 #include "bench/tree_BenchApp.h"
+#include "app/App.h"
 #include "platform/com.h"
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/runtime.h"
@@ -15,25 +16,21 @@
 
 namespace treebench {
 
-// Frame 320 of a headless run with the demo voice, run by the program's own
-// loop, whose timing decides what the voice grows: the tree whole, just
-// before it dissolves. Recorded before the bench app starts, by an App of
-// its own that is gone when the benchmarks run.
+// Recorded by an App of its own before the bench app starts, and gone when
+// the benchmarks run.
 const rendertest::RecordedFrame& HeaviestFrame() {
     static const rendertest::RecordedFrame heaviest = [] {
-        constexpr long kFrame = 320;
+        rendertest::RecordedFrame frame;
         platform::ResetRuntime();
+        ResetFrameClock();
         platform::Options().headless = true;
-        platform::Options().voiceFile = QUORIN_SOURCE_DIR "/examples/voice.wav";
-        platform::Options().frames = kFrame + 1;
-        if (!EnterScratchFolder() || !platform::StartRuntime()) return rendertest::RecordedFrame{};
-        CoInitialize(nullptr);
-        rendertest::RecordedFrame frame = rendertest::RecordFrame(kFrame, [] {
-            App app;
-            if (app.Init(nullptr, SW_SHOW)) app.Run();
-        });
-        CoUninitialize();
+        if (EnterScratchFolder() && platform::StartRuntime()) {
+            CoInitialize(nullptr);
+            frame = rendertest::RecordDemoVoiceFrame(320);
+            CoUninitialize();
+        }
         platform::ResetRuntime();
+        ResetFrameClock();
         return frame;
     }();
     return heaviest;

@@ -8,6 +8,7 @@ PACKAGES=(
     libsdl2-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libkissfft-dev
+    libegl-dev libgl-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
     imagemagick python3 valgrind

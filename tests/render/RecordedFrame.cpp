@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/App.h"
 #include "platform/d3dx9.h"
 #include "platform/runtime.h"
 
@@ -43,12 +44,12 @@ RecordedTexture CopyTexture(std::uint64_t handle) {
 
 } // namespace
 
-RecordedFrame RecordFrame(long frame, const std::function<void()>& run) {
+RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::function<void()>& run) {
     RecordedFrame recorded;
     platform::d3d::CallLog log;
     // The texels are read while the frame runs, when the textures bound are sure to exist.
     log.StreamTo([&](const RecordedCall& call) {
-        if (platform::FrameIndex() != frame) return;
+        if (!wanted()) return;
         recorded.calls.push_back(call);
         if (call.method == "SetTexture" && call.ints.size() == 2 && call.ints[1] != 0 && !Known(recorded, call.ints[1]))
             recorded.textures.push_back(CopyTexture(call.ints[1]));
@@ -61,6 +62,15 @@ RecordedFrame RecordFrame(long frame, const std::function<void()>& run) {
     run();
     platform::d3d::StopRecording();
     return recorded;
+}
+
+RecordedFrame RecordDemoVoiceFrame(long frame) {
+    platform::Options().voiceFile = QUORIN_SOURCE_DIR "/examples/voice.wav";
+    platform::Options().frames = frame + 1;
+    return RecordFrame([frame] { return platform::FrameIndex() == frame; }, [] {
+        App app;
+        if (app.Init(nullptr, SW_SHOW)) app.Run();
+    });
 }
 
 FrameReplay::FrameReplay(const RecordedFrame& recorded, IDirect3DDevice9* target) : frame(recorded), device(target) {

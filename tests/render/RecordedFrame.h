@@ -28,9 +28,15 @@ struct RecordedFrame {
     long triangles = 0;
 };
 
-// Runs `run`, in which devices are made and frames numbered, and keeps the
-// calls of frame number `frame` with the textures they bind.
-RecordedFrame RecordFrame(long frame, const std::function<void()>& run);
+// Runs `run`, in which devices are made and frames run, and keeps the calls
+// made while `wanted` holds (one frame's) with the textures they bind.
+RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::function<void()>& run);
+
+// Frame number `frame` of the program run by its own loop with the demo
+// voice, on the headless runtime already started, in a current directory
+// that holds the assets. Frame 320 is the heaviest: the tree grown whole,
+// just before it dissolves.
+RecordedFrame RecordDemoVoiceFrame(long frame);
 
 // The recorded frame's textures made on `device`, for replaying into it.
 class FrameReplay {
