@@ -250,9 +250,10 @@ QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command
         const std::uint32_t* argb = group.argb.data();
         SetFlatness(command, argb[i0] == argb[i1] && argb[i1] == argb[i2], argb[i0], group, input);
     }
-    const std::uint8_t* needsClipping = group.needsClipping.data();
-    if (needsClipping[i0] | needsClipping[i1] | needsClipping[i2]) {
-        EmitClipped(i0, i1, i2, command, input, group);
+    const std::uint8_t* codes = group.clipCodes.data();
+    if (codes[i0] | codes[i1] | codes[i2]) {
+        // Most such triangles of a tree lie wholly behind the eye or beyond the far plane.
+        if (!ClippedAway(codes[i0], codes[i1], codes[i2])) EmitClipped(i0, i1, i2, command, input, group);
         return;
     }
     const ScreenVertex* p = group.projected.data();
@@ -305,14 +306,14 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
         group.argb.resize(n);
         group.projected.resize(n);
         group.snapped.resize(n);
-        group.needsClipping.resize(n);
+        group.clipCodes.resize(n);
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
     ProcessVertices(inHand_.vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
                     &inHand_.matrices[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
-                    group.projected.data(), group.snapped.data(), group.needsClipping.data());
+                    group.projected.data(), group.snapped.data(), group.clipCodes.data());
     SetupInput input = CommandInput(command, group);
     const bool perTriangleColor = !input.flat;
     const int triangles = command.primitiveCount;

@@ -95,7 +95,7 @@ private:
         std::vector<std::uint32_t> argb;
         std::vector<ScreenVertex> projected;
         std::vector<FixedPoint> snapped;
-        std::vector<std::uint8_t> needsClipping;
+        std::vector<std::uint8_t> clipCodes;
         struct TexelCache {
             bool valid = false;
             std::uint16_t state = 0;

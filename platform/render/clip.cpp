@@ -128,21 +128,45 @@ QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
     return (_mm_movemask_ps(beyond) & 3) == 0;
 }
 
+// The distances ClipTriangle's passes measure, in its order; a vertex is
+// outside where one is below zero.
+QUORIN_HOT float NearDistance(const ClipVertex& v) { return v.z; }
+QUORIN_HOT float FarDistance(const ClipVertex& v) { return v.w - v.z; }
+QUORIN_HOT float PositiveWDistance(const ClipVertex& v) { return v.w - kMinW; }
+QUORIN_HOT float LeftDistance(const ScreenVertex& v) { return v.x + kGuardBand; }
+QUORIN_HOT float RightDistance(const ScreenVertex& v) { return kGuardBand - v.x; }
+QUORIN_HOT float TopDistance(const ScreenVertex& v) { return v.y + kGuardBand; }
+QUORIN_HOT float BottomDistance(const ScreenVertex& v) { return kGuardBand - v.y; }
+
+QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
+    return static_cast<std::uint8_t>((NearDistance(v) < 0.0f ? 1 : 0) | (FarDistance(v) < 0.0f ? 2 : 0) |
+                                     (PositiveWDistance(v) < 0.0f ? 4 : 0));
+}
+
+QUORIN_HOT std::uint8_t GuardBandCode(const ScreenVertex& v) {
+    return static_cast<std::uint8_t>((LeftDistance(v) < 0.0f ? 8 : 0) | (RightDistance(v) < 0.0f ? 16 : 0) |
+                                     (TopDistance(v) < 0.0f ? 32 : 0) | (BottomDistance(v) < 0.0f ? 64 : 0));
+}
+
 } // namespace
 
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
-                     FixedPoint* snapped, std::uint8_t* needsClipping) {
+                     FixedPoint* snapped, std::uint8_t* clipCodes) {
     static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(FixedPoint, y) == 4 && sizeof(FixedPoint) == 8);
     const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) {
         const ClipVertex& v = in[i];
         bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
+        std::uint8_t code = 0;
         if (inside) {
             ProjectVertex(v, pretransformed, projection, out[i]);
             inside = InsideGuardBand(out[i]);
             if (inside) snapped[i] = SnapPosition(out[i]);
+            else code = GuardBandCode(out[i]);
+        } else {
+            code = ClipSpaceCode(v);
         }
-        needsClipping[i] = inside ? 0 : 1;
+        clipCodes[i] = inside ? 0 : code | kNeedsClipping;
     }
 }
 
@@ -152,18 +176,18 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
     ClipVertex clipScratch[kMaxClippedVertices];
     int count = 3;
     if (!pretransformed) {
-        count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.z; });
-        count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.w - v.z; });
-        count = ClipPass(polygon, count, clipScratch, [](const ClipVertex& v) { return v.w - kMinW; });
+        count = ClipPass(polygon, count, clipScratch, NearDistance);
+        count = ClipPass(polygon, count, clipScratch, FarDistance);
+        count = ClipPass(polygon, count, clipScratch, PositiveWDistance);
     }
     const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) ProjectVertex(polygon[i], pretransformed, projection, out[i]);
 
     ScreenVertex screenScratch[kMaxClippedVertices];
-    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.x + kGuardBand; });
-    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.x; });
-    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return v.y + kGuardBand; });
-    count = ClipPass(out, count, screenScratch, [](const ScreenVertex& v) { return kGuardBand - v.y; });
+    count = ClipPass(out, count, screenScratch, LeftDistance);
+    count = ClipPass(out, count, screenScratch, RightDistance);
+    count = ClipPass(out, count, screenScratch, TopDistance);
+    count = ClipPass(out, count, screenScratch, BottomDistance);
     if (count < 3) return 0;
     for (int i = 0; i < count; ++i) snapped[i] = SnapPosition(out[i]);
     return count;

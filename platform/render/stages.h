@@ -21,10 +21,21 @@ void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& la
                      const float* matrix, ClipVertex* out, std::uint32_t* argb);
 
 // clip.cpp: projects and snaps every vertex of a draw that needs no
-// clipping, and marks those that do; a triangle of unmarked vertices goes
-// straight to setup.
+// clipping, and gives each its clip code: 0 for one that needs none; a
+// triangle of such vertices goes straight to setup.
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
-                     FixedPoint* snapped, std::uint8_t* needsClipping);
+                     FixedPoint* snapped, std::uint8_t* clipCodes);
+
+// A vertex's clip code has a bit for each plane ClipTriangle cuts by, in the
+// order it cuts, set where the vertex lies outside it, and kNeedsClipping for
+// a vertex that needs clipping whatever it lies outside of.
+constexpr std::uint8_t kNeedsClipping = 0x80;
+// A triangle clipping would cut to nothing: all three corners outside the
+// first plane it cuts by.
+inline bool ClippedAway(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    const unsigned outside = (a | b | c) & 0x7Fu;
+    return (a & b & c & outside & (0u - outside)) != 0;
+}
 
 // clip.cpp: clips one triangle against the near and far planes (transformed
 // vertices only) and the guard band, and projects and snaps it to the
