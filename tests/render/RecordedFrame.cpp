@@ -99,6 +99,25 @@ FrameReplay::FrameReplay(const RecordedFrame& recorded, IDirect3DDevice9* target
         }
         textures.push_back(texture);
     }
+    for (const RecordedCall& call : frame.calls) {
+        const std::string& m = call.method;
+        const std::size_t ints = call.ints.size(), floats = call.floats.size();
+        Method method = Method::Other;
+        if (m == "Clear" && ints == 5 && floats == 1) method = Method::Clear;
+        else if (m == "BeginScene") method = Method::BeginScene;
+        else if (m == "EndScene") method = Method::EndScene;
+        else if (m == "Present") method = Method::Present;
+        else if (m == "SetRenderState" && ints == 2) method = Method::SetRenderState;
+        else if (m == "SetTextureStageState" && ints == 3) method = Method::SetTextureStageState;
+        else if (m == "SetSamplerState" && ints == 3) method = Method::SetSamplerState;
+        else if (m == "SetTransform" && ints == 1 && floats == 16) method = Method::SetTransform;
+        else if (m == "SetViewport" && ints == 4 && floats == 2) method = Method::SetViewport;
+        else if (m == "SetFVF" && ints == 1) method = Method::SetFVF;
+        else if (m == "SetTexture" && ints == 2) method = Method::SetTexture;
+        else if (m == "DrawPrimitiveUP" && ints == 4 && SUCCEEDED(call.result)) method = Method::DrawPrimitiveUP;
+        const bool texture = method == Method::SetTexture && call.ints[1] != 0;
+        steps.push_back(Step{method, &call, texture ? TextureFor(call.ints[1]) : nullptr});
+    }
 }
 
 FrameReplay::~FrameReplay() {
@@ -114,43 +133,45 @@ IDirect3DTexture9* FrameReplay::TextureFor(std::uint64_t handle) const {
 }
 
 void FrameReplay::Draw(D3DCOLOR clearColour) const {
-    for (const RecordedCall& call : frame.calls) Call(call, clearColour);
+    for (const Step& step : steps) Call(step, clearColour);
 }
 
 // The calls a frame of the installation makes; queries change nothing and
 // lighting is off whenever anything is drawn.
-void FrameReplay::Call(const RecordedCall& call, D3DCOLOR clearColour) const {
+void FrameReplay::Call(const Step& step, D3DCOLOR clearColour) const {
+    const RecordedCall& call = *step.call;
     const std::vector<std::uint64_t>& i = call.ints;
-    const std::string& m = call.method;
     auto dword = [&](std::size_t k) { return static_cast<DWORD>(i[k]); };
-    if (m == "Clear") {
-        device->Clear(0, nullptr, dword(2), clearColour, call.floats[0], dword(4));
-    } else if (m == "BeginScene") {
-        device->BeginScene();
-    } else if (m == "EndScene") {
-        device->EndScene();
-    } else if (m == "Present") {
-        device->Present(nullptr, nullptr, nullptr, nullptr);
-    } else if (m == "SetRenderState") {
-        device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i[0]), dword(1));
-    } else if (m == "SetTextureStageState") {
+    switch (step.method) {
+    case Method::Clear: device->Clear(0, nullptr, dword(2), clearColour, call.floats[0], dword(4)); break;
+    case Method::BeginScene: device->BeginScene(); break;
+    case Method::EndScene: device->EndScene(); break;
+    case Method::Present: device->Present(nullptr, nullptr, nullptr, nullptr); break;
+    case Method::SetRenderState: device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i[0]), dword(1)); break;
+    case Method::SetTextureStageState:
         device->SetTextureStageState(dword(0), static_cast<D3DTEXTURESTAGESTATETYPE>(i[1]), dword(2));
-    } else if (m == "SetSamplerState") {
+        break;
+    case Method::SetSamplerState:
         device->SetSamplerState(dword(0), static_cast<D3DSAMPLERSTATETYPE>(i[1]), dword(2));
-    } else if (m == "SetTransform" && call.floats.size() == 16) {
+        break;
+    case Method::SetTransform: {
         D3DMATRIX matrix;
         std::memcpy(&matrix, call.floats.data(), sizeof matrix);
         device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(i[0]), &matrix);
-    } else if (m == "SetViewport" && i.size() == 4 && call.floats.size() == 2) {
+        break;
+    }
+    case Method::SetViewport: {
         D3DVIEWPORT9 viewport{dword(0), dword(1), dword(2), dword(3), call.floats[0], call.floats[1]};
         device->SetViewport(&viewport);
-    } else if (m == "SetFVF") {
-        device->SetFVF(dword(0));
-    } else if (m == "SetTexture") {
-        device->SetTexture(dword(0), i[1] ? TextureFor(i[1]) : nullptr);
-    } else if (m == "DrawPrimitiveUP" && SUCCEEDED(call.result)) {
+        break;
+    }
+    case Method::SetFVF: device->SetFVF(dword(0)); break;
+    case Method::SetTexture: device->SetTexture(dword(0), step.texture); break;
+    case Method::DrawPrimitiveUP:
         device->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(i[0]), static_cast<UINT>(i[1]), call.data.data(),
                                 static_cast<UINT>(i[3]));
+        break;
+    case Method::Other: break;
     }
 }
 

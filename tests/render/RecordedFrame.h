@@ -51,12 +51,23 @@ public:
     void Draw(D3DCOLOR clearColour) const;
 
 private:
+    enum class Method : std::uint8_t {
+        Other, Clear, BeginScene, EndScene, Present, SetRenderState, SetTextureStageState, SetSamplerState,
+        SetTransform, SetViewport, SetFVF, SetTexture, DrawPrimitiveUP
+    };
+    // A call told by its method once, not by its name at every replay.
+    struct Step {
+        Method method;
+        const platform::d3d::RecordedCall* call;
+        IDirect3DTexture9* texture;  // SetTexture's
+    };
     IDirect3DTexture9* TextureFor(std::uint64_t handle) const;
-    void Call(const platform::d3d::RecordedCall& call, D3DCOLOR clearColour) const;
+    void Call(const Step& step, D3DCOLOR clearColour) const;
 
     const RecordedFrame& frame;
     IDirect3DDevice9* device;
     std::vector<IDirect3DTexture9*> textures;  // in the order of frame.textures
+    std::vector<Step> steps;
     bool ready = false;
 };
 
