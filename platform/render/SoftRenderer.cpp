@@ -10,10 +10,10 @@ namespace platform::render {
 
 namespace {
 
-// A batch is some hundreds of draws: enough that the threads meet seldom
-// (twice a batch), few enough that the triangles set up are still in the
-// caches when they are rasterised.
-constexpr int kBatchTriangles = 8192;
+// A batch is a couple of thousand draws: enough that the threads meet
+// seldom (twice a batch, six times for the heaviest frame), few enough that
+// the triangles set up are still in the caches when they are rasterised.
+constexpr int kBatchTriangles = 32768;
 constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
 constexpr std::uint32_t kPrefetchAhead = 4;

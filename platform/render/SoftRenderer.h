@@ -87,8 +87,9 @@ private:
         Viewport viewport;
         Batch draws;
     };
-    // One thread's share of a batch's set-up work and what it produced.
-    struct SetupGroup {
+    // One thread's share of a batch's set-up work and what it produced, on
+    // cache lines no other thread writes.
+    struct alignas(64) SetupGroup {
         std::size_t firstCommand = 0;
         std::size_t endCommand = 0;
         std::vector<ClipVertex> vertices;
@@ -160,9 +161,11 @@ private:
     std::vector<std::uint16_t> depth_;
     WorkerPool pool_;
 
-    Batch recording_;
-    Batch inHand_;               // being set up or rasterised
-    bool setupStarted_ = false;  // the batch in hand is set up but not yet rasterised
+    // Each on cache lines of its own: the caller fills one while the workers
+    // read the other.
+    alignas(64) Batch recording_;
+    alignas(64) Batch inHand_;   // being set up or rasterised
+    alignas(64) bool setupStarted_ = false;  // the batch in hand is set up but not yet rasterised
     ClearCall pendingClear_;
     bool frameComparable_ = false;  // a clear, then one batch, so far this frame
     RecordedFrame lastFrame_;

@@ -4,10 +4,12 @@ namespace platform::render {
 
 namespace {
 
-// A few microseconds of polling before a thread sleeps: the gap between two
-// runs within a frame is often shorter, the gap between frames far longer,
-// and an idle installation must not keep a core busy polling through it.
-constexpr int kSpinRounds = 256;
+// Some tens of microseconds of polling before a thread sleeps: a worker that
+// has set a batch up is then still awake when the caller, done recording the
+// next one, starts rasterising, which a wake-up on a busy machine would
+// delay by as long. The gap between frames is far longer, and an idle
+// installation must not keep a core busy polling through it.
+constexpr int kSpinRounds = 2048;
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)

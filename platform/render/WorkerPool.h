@@ -1,6 +1,6 @@
 // A fixed set of worker threads that run numbered jobs together with the
-// calling thread. Threads start once and wait between runs, polling for a
-// few microseconds and then sleeping, since a frame hands them work several
+// calling thread. Threads start once and wait between runs, polling for some
+// tens of microseconds and then sleeping, since a frame hands them work several
 // times in quick succession but an idle screen seldom does.
 // Jobs go to whichever thread comes for one first: a worker that the system
 // has not scheduled yet, or that is still waking, holds up nobody, since the
