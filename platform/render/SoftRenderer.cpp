@@ -192,6 +192,10 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
     VertexLayout layout;
     if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return;
     int vertexCount = VertexCount(primitive, primitiveCount);
+    // A draw clipping would leave nothing of is not kept at all: most of a
+    // grown tree's, seen from within its branches, lie behind the eye or
+    // beyond the far plane.
+    if (DrawClippedAway(static_cast<const std::uint8_t*>(vertices), vertexCount, layout, matrix)) return;
     std::size_t bytes = static_cast<std::size_t>(vertexCount) * stride;
     if (BatchFull(bytes, primitiveCount)) {
         frameComparable_ = false;

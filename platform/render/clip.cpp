@@ -14,8 +14,6 @@ namespace platform::render {
 
 namespace {
 
-constexpr float kMinW = 1e-6f;
-
 template <typename Vertex>
 Vertex Lerp(const Vertex& from, const Vertex& to, float t) {
     constexpr int kFloats = sizeof(Vertex) / sizeof(float);
@@ -128,20 +126,11 @@ QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
     return (_mm_movemask_ps(beyond) & 3) == 0;
 }
 
-// The distances ClipTriangle's passes measure, in its order; a vertex is
-// outside where one is below zero.
-QUORIN_HOT float NearDistance(const ClipVertex& v) { return v.z; }
-QUORIN_HOT float FarDistance(const ClipVertex& v) { return v.w - v.z; }
-QUORIN_HOT float PositiveWDistance(const ClipVertex& v) { return v.w - kMinW; }
+// The distances the guard band's passes measure, after the clip-space ones.
 QUORIN_HOT float LeftDistance(const ScreenVertex& v) { return v.x + kGuardBand; }
 QUORIN_HOT float RightDistance(const ScreenVertex& v) { return kGuardBand - v.x; }
 QUORIN_HOT float TopDistance(const ScreenVertex& v) { return v.y + kGuardBand; }
 QUORIN_HOT float BottomDistance(const ScreenVertex& v) { return kGuardBand - v.y; }
-
-QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
-    return static_cast<std::uint8_t>((NearDistance(v) < 0.0f ? 1 : 0) | (FarDistance(v) < 0.0f ? 2 : 0) |
-                                     (PositiveWDistance(v) < 0.0f ? 4 : 0));
-}
 
 QUORIN_HOT std::uint8_t GuardBandCode(const ScreenVertex& v) {
     return static_cast<std::uint8_t>((LeftDistance(v) < 0.0f ? 8 : 0) | (RightDistance(v) < 0.0f ? 16 : 0) |

@@ -20,6 +20,12 @@ Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
                      const float* matrix, ClipVertex* out, std::uint32_t* argb);
 
+// vertex.cpp: whether clipping would leave nothing of any triangle of a
+// draw of transformed vertices: all its vertices lie outside the first
+// clip-space plane any of them lies outside of. Their depth and w are worked
+// out as ProcessVertices works them out.
+bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& layout, const float* matrix);
+
 // clip.cpp: projects and snaps every vertex of a draw that needs no
 // clipping, and gives each its clip code: 0 for one that needs none; a
 // triangle of such vertices goes straight to setup.
@@ -30,6 +36,16 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
 // order it cuts, set where the vertex lies outside it, and kNeedsClipping for
 // a vertex that needs clipping whatever it lies outside of.
 constexpr std::uint8_t kNeedsClipping = 0x80;
+// Clip space's planes, the first that clipping cuts by: distances below zero are outside.
+constexpr float kMinW = 1e-6f;
+QUORIN_HOT float NearDistance(const ClipVertex& v) { return v.z; }
+QUORIN_HOT float FarDistance(const ClipVertex& v) { return v.w - v.z; }
+QUORIN_HOT float PositiveWDistance(const ClipVertex& v) { return v.w - kMinW; }
+QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
+    return static_cast<std::uint8_t>((NearDistance(v) < 0.0f ? 1 : 0) | (FarDistance(v) < 0.0f ? 2 : 0) |
+                                     (PositiveWDistance(v) < 0.0f ? 4 : 0));
+}
+
 // A triangle clipping would cut to nothing: all three corners outside the
 // first plane it cuts by.
 inline bool ClippedAway(std::uint8_t a, std::uint8_t b, std::uint8_t c) {

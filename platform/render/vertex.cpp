@@ -113,6 +113,25 @@ bool DecodeVertexFormat(std::uint32_t fvf, int stride, VertexLayout& layout) {
     return stride >= offset;
 }
 
+// The lowest plane any vertex is outside of only comes lower with more
+// vertices, and the planes all are outside of only fewer: once the two part,
+// they stay apart.
+bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m) {
+    if (layout.pretransformed) return false;
+    __m128 rows[4];
+    for (int r = 0; r < 4; ++r) rows[r] = _mm_loadu_ps(m + 4 * r);
+    unsigned all = 0x7Fu, any = 0;
+    for (int i = 0; i < count; ++i, data += layout.stride) {
+        ClipVertex v;
+        Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows, &v.x);
+        const unsigned code = ClipSpaceCode(v);
+        all &= code;
+        any |= code;
+        if ((all & any & (0u - any)) == 0) return false;
+    }
+    return true;
+}
+
 void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
                      const float* m, ClipVertex* out, std::uint32_t* argb) {
     static_assert(offsetof(ClipVertex, y) == offsetof(ClipVertex, x) + 4 && offsetof(ClipVertex, w) == 12 &&
