@@ -172,19 +172,26 @@ void SoftRenderer::Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT prim
            state.fvf, static_cast<int>(stride));
 }
 
+// Two world matrices kept: a tree draws each ring's tube and its shadow
+// with two matrices in turn, the same for every ring of a branch.
 const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
     auto same = [](const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     bool viewProjectionValid = matricesValid_ && same(state.view, lastView_) && same(state.projection, lastProjection_);
-    if (viewProjectionValid && same(state.world, lastWorld_)) return worldViewProjection_;
     if (!viewProjectionValid) {
         Multiply(&state.view.m[0][0], &state.projection.m[0][0], viewProjection_);
         lastView_ = state.view;
         lastProjection_ = state.projection;
+        worldsKept_ = 0;
     }
-    Multiply(&state.world.m[0][0], viewProjection_, worldViewProjection_);
-    lastWorld_ = state.world;
     matricesValid_ = true;
-    return worldViewProjection_;
+    for (int k = 0; k < worldsKept_; ++k)
+        if (same(state.world, worlds_[k].world)) return worlds_[k].product;
+    KeptWorld& slot = worlds_[nextWorld_];
+    nextWorld_ = (nextWorld_ + 1) % kKeptWorlds;
+    worldsKept_ = std::min(worldsKept_ + 1, kKeptWorlds);
+    Multiply(&state.world.m[0][0], viewProjection_, slot.product);
+    slot.world = state.world;
+    return slot.product;
 }
 
 void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,

@@ -172,12 +172,19 @@ private:
     std::vector<SetupGroup> groups_;
     int groupsInUse_ = 0;
 
-    // World x view x projection of the last draw, and the view x projection it came from.
-    D3DMATRIX lastWorld_{};
+    // View x projection of the last draw, and world x view x projection for
+    // the last world matrices it was drawn with.
     D3DMATRIX lastView_{};
     D3DMATRIX lastProjection_{};
     float viewProjection_[16] = {};
-    float worldViewProjection_[16] = {};
+    static constexpr int kKeptWorlds = 2;
+    struct KeptWorld {
+        D3DMATRIX world{};
+        float product[16] = {};
+    };
+    KeptWorld worlds_[kKeptWorlds];
+    int worldsKept_ = 0;
+    int nextWorld_ = 0;
     bool matricesValid_ = false;
 };
 
