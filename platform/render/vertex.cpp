@@ -43,10 +43,10 @@ QUORIN_HOT void StoreChannels(std::uint32_t argb, float* out) {
 
 // Row vector times matrix, summed in the order x, y, z, translation in
 // every lane, as the scalar expression x * m0 + y * m4 + z * m8 + m12 would.
-QUORIN_HOT void Transform(float x, float y, float z, const __m128* rows, float* out) {
+QUORIN_HOT __m128 Transform(float x, float y, float z, const __m128* rows) {
     __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), rows[0]), _mm_mul_ps(_mm_set1_ps(y), rows[1]));
     sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(z), rows[2]));
-    _mm_storeu_ps(out, _mm_add_ps(sum, rows[3]));
+    return _mm_add_ps(sum, rows[3]);
 }
 
 // One loop per layout, so that the per-vertex work has no branches on it.
@@ -66,7 +66,7 @@ void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layo
             // Screen space already; w carries rhw through to projection.
             std::memcpy(&v.x, data, 4 * sizeof(float));
         } else {
-            Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows, &v.x);
+            _mm_storeu_ps(&v.x, Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows));
         }
         std::uint32_t argb = kDiffuse ? ReadColor(data + diffuseOffset) : 0xFFFFFFFFu;
         argbOut[i] = argb;
@@ -120,11 +120,17 @@ bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& la
     if (layout.pretransformed) return false;
     __m128 rows[4];
     for (int r = 0; r < 4; ++r) rows[r] = _mm_loadu_ps(m + 4 * r);
+    // ClipSpaceCode in lanes: z - 0, w - z and w - kMinW below zero give its
+    // three bits (z - 0 is z, even for -0 and NaN).
+    const __m128 rightMask = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
+    const __m128 minW = _mm_setr_ps(0.0f, 0.0f, kMinW, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
     unsigned all = 0x7Fu, any = 0;
     for (int i = 0; i < count; ++i, data += layout.stride) {
-        ClipVertex v;
-        Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows, &v.x);
-        const unsigned code = ClipSpaceCode(v);
+        const __m128 v = Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows);
+        const __m128 left = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 2));
+        const __m128 right = _mm_or_ps(_mm_and_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), rightMask), minW);
+        const unsigned code = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(left, right), zero))) & 7u;
         all &= code;
         any |= code;
         if ((all & any & (0u - any)) == 0) return false;
