@@ -138,9 +138,9 @@ BENCHMARK(BM_DrawFloatingImagesInFlight)->Arg(0)->Arg(8);
 
 void BM_ScalePhotoToPicture(benchmark::State& state)
 {
-    RgbImage photo{1600, 1200, std::vector<std::uint8_t>(1600 * 1200 * 3)};
+    platform::image::Image photo{1600, 1200, false, std::vector<std::uint32_t>(1600 * 1200)};
     for (std::size_t i = 0; i < photo.pixels.size(); ++i)
-        photo.pixels[i] = static_cast<std::uint8_t>(i * 31);
+        photo.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x1F3D5B);
     for (auto _ : state)
         benchmark::DoNotOptimize(ToPicture(photo));
 }
