@@ -241,9 +241,9 @@ void ImageServer::ReportSlotChanges(const SlotView (&before)[kSlotCount])
                           WSAGetLastError());
             log.Info(Event::Connected, "installation %d connected from %s", i, host.c_str());
         } else if (before[i].socket != 0 && slot.socket == 0) {
-            log.Info(Event::Left, "installation %d at %s left", i, host.c_str());
+            log.Info(Event::Left, "installation %d left (%s)", i, host.c_str());
         } else if (slot.socket != 0 && before[i].port != slot.address.sin_port) {
-            log.Info(Event::Registered, "installation %d registered: pictures go to %s:%d", i, host.c_str(),
+            log.Info(Event::Registered, "installation %d registered, pictures go to %s:%d", i, host.c_str(),
                      ntohs(slot.address.sin_port));
         }
     }
