@@ -157,6 +157,19 @@ TEST_F(ImageDecoderTest, PngJpegAndBmpFilesDecodeToTheirPixels)
     }
 }
 
+TEST_F(ImageDecoderTest, LargePhotosAreDecodedShrunkYetFillThePicture)
+{
+    WriteJpeg(PathOf("photo.jpg"), TwoColours(2048, 1536, kRed, kBlue));
+    Image decoded;
+    platform::image::Notes notes;
+    ASSERT_TRUE(DecodeImageFile(PathOf("photo.jpg"), &decoded, &notes)) << notes.error;
+    EXPECT_EQ(decoded.width, 256) << "an eighth, and still over 128 pixels a side";
+    EXPECT_EQ(decoded.height, 192);
+    const std::vector<std::uint8_t> picture = ToPicture(decoded);
+    ExpectPixel(picture, 10, 64, kRed, 12);
+    ExpectPixel(picture, 117, 64, kBlue, 12);
+}
+
 TEST_F(ImageDecoderTest, BrokenAndForeignFilesFailWithAReason)
 {
     WritePng(PathOf("whole.png"), TwoColours(64, 64, kRed, kBlue));

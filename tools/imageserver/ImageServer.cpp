@@ -224,11 +224,11 @@ LRESULT ImageServer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     for (int i = 0; i < kSlotCount; ++i)
         before[i] = SlotView{peer.slots[i].socket, peer.slots[i].address.sin_port};
     if (peer.OnMessage(window, message, wParam, lParam))
-        ReportSlotChanges(before);
+        ReportSlotChanges(before, message == WM_PEER_TCP ? WSAGETSELECTERROR(lParam) : 0);
     return Window::WindowProc(window, message, wParam, lParam);
 }
 
-void ImageServer::ReportSlotChanges(const SlotView (&before)[kSlotCount])
+void ImageServer::ReportSlotChanges(const SlotView (&before)[kSlotCount], int closeError)
 {
     for (int i = 0; i < kSlotCount; ++i) {
         const PeerSlot& slot = peer.slots[i];
@@ -241,7 +241,10 @@ void ImageServer::ReportSlotChanges(const SlotView (&before)[kSlotCount])
                           WSAGetLastError());
             log.Info(Event::Connected, "installation %d connected from %s", i, host.c_str());
         } else if (before[i].socket != 0 && slot.socket == 0) {
-            log.Info(Event::Left, "installation %d left (%s)", i, host.c_str());
+            if (closeError == WSAETIMEDOUT)
+                log.Info(Event::Left, "installation %d left (%s): it stopped answering", i, host.c_str());
+            else
+                log.Info(Event::Left, "installation %d left (%s)", i, host.c_str());
         } else if (slot.socket != 0 && before[i].port != slot.address.sin_port) {
             log.Info(Event::Registered, "installation %d registered, pictures go to %s:%d", i, host.c_str(),
                      ntohs(slot.address.sin_port));

@@ -65,7 +65,8 @@ private:
     void SendPictures(DWORD now);
     void SendTo(int slot);
     void PrepareNext();
-    void ReportSlotChanges(const SlotView (&before)[kSlotCount]);
+    // `closeError`: the error a closed connection ended with.
+    void ReportSlotChanges(const SlotView (&before)[kSlotCount], int closeError);
     static bool IsRegistered(const PeerSlot& slot);
 
     PeerBase peer;
