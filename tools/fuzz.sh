@@ -21,10 +21,11 @@ failed=0
 for seeds in fuzz/corpus/*/; do
     target=$(basename "$seeds")
     mkdir -p "$SCRATCH/$target"
+    cp "$seeds"* "$SCRATCH/$target/"
     log=$OUT/$target.log
     status=0
     "build/fuzz/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=1024 \
-        -artifact_prefix="$OUT/$target-" "$SCRATCH/$target" "$seeds" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$OUT/$target-" "$SCRATCH/$target" >"$log" 2>&1 || status=$?
     runs=$(grep -oE 'Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' || echo "?")
     if [ "$status" -ne 0 ]; then
         echo "$target: FAILED (status $status) after $runs runs; the log is $log"
