@@ -24,12 +24,10 @@ constexpr Visitor kVisitors[] = {
     {0.5, 0.8, true},    // the longest, an octave lower
 };
 
-// The silence after a voice: the tree's cycle grows with the voice it
-// replays, so longer voices wait longer.
-double SilenceAfter(double voiceSeconds)
-{
-    return 13.0 + 2.0 * voiceSeconds;
-}
+// The silence after a voice: the tree hears at most a few seconds of it,
+// and grows, replays and dissolves in about 12.5 s after the end of what it
+// heard, so each voice finds it waiting.
+constexpr double kSilenceSeconds = 14.0;
 
 // The phrase read at `speed` with linear interpolation, scaled by `gain`.
 void AppendVoice(const std::vector<std::int16_t>& phrase, const Visitor& visitor, std::vector<std::int16_t>& out)
@@ -52,10 +50,8 @@ VisitorRound SynthesiseVisitors()
     const std::vector<std::int16_t> phrase = SynthesisePhrase();
     VisitorRound round;
     for (const Visitor& visitor : kVisitors) {
-        const std::size_t before = round.samples.size();
         AppendVoice(phrase, visitor, round.samples);
-        const double seconds = static_cast<double>(round.samples.size() - before) / kSampleRate;
-        round.samples.resize(round.samples.size() + static_cast<std::size_t>(SilenceAfter(seconds) * kSampleRate), 0);
+        round.samples.resize(round.samples.size() + static_cast<std::size_t>(kSilenceSeconds * kSampleRate), 0);
         if (visitor.heard)
             ++round.visitors;
     }
