@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "network/PeerLink.h"
 #include "platform/multimedia.h"
@@ -266,6 +267,25 @@ TEST_F(ImageServerTest, FilesThatCannotBeReadAreNamedOnceWhileTheOthersKeepComin
     EXPECT_EQ(Occurrences(written, "skipping broken.png"), 1) << written;
     EXPECT_EQ(Occurrences(written, "skipping huge.bmp: bitmap of 20000 x 20000 pixels"), 1) << written;
     EXPECT_EQ(Occurrences(written, "notes.txt"), 0) << written;
+}
+
+TEST_F(ImageServerTest, AFolderOfManyPicturesGoesRoundWithABoundedCache)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "many";
+    std::filesystem::create_directories(folder);
+    const int files = static_cast<int>(PictureSource::kCachedPictures) + 16;
+    for (int i = 0; i < files; ++i)
+        WriteSolidPng(folder / ("p" + std::to_string(i) + ".png"), static_cast<std::uint8_t>(i));
+    PictureSource source(folder.string());
+    imageserver::ServerLog log;
+    std::set<int> seen;
+    for (int turn = 0; turn < 2 * files; ++turn) {
+        ASSERT_TRUE(source.Prepare(log));
+        seen.insert(source.Picture()[0]);
+        source.Sent();
+        EXPECT_LE(source.CachedPictures(), PictureSource::kCachedPictures);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(files));
 }
 
 TEST_F(ImageServerTest, AnEmptyFolderSendsNothingUntilAPictureArrives)

@@ -31,6 +31,8 @@ public:
     const std::vector<std::uint8_t>& Picture() const { return ready; }
     // The picture made ready went out: the turn moves past it.
     void Sent();
+    // Decoded pictures held for later turns.
+    std::size_t CachedPictures() const { return cache.size(); }
 
     // Generated picture number `turn`: soft colour rings that shift from one
     // turn to the next.
