@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/crt.h"
 #include "tests/scene/SceneApp.h"
+#include "tests/support/RandomStream.h"
 #include "visuals/FloatingImageField.h"
 
 namespace {
@@ -67,6 +70,25 @@ TEST_F(FloatingImageTest, InitMakesTwentyFourInactiveImagesAboveTheScreen)
         EXPECT_EQ(image.picture.textureWidth, 128);
         EXPECT_EQ(image.image, &image.picture);
     }
+}
+
+// The images take their places from the platform's one stream: the 24 of
+// start-up first, then one per picture started; the C library's generator
+// is never drawn from, and a reseed of the stream reaches the pictures.
+TEST_F(FloatingImageTest, PlacesComeFromThePlatformsStreamInTurn)
+{
+    testsupport::RandomStream stream;
+    for (int i = 0; i < kFloatingImageCount; ++i)
+        EXPECT_EQ(field->images[i].drawPosition.x, static_cast<float>(stream.Next() % 480)) << "image " << i;
+    std::srand(7);
+    const int libraryFirst = std::rand();
+    std::srand(7);
+    ASSERT_TRUE(field->images[0].Start(device, picture.data()));
+    EXPECT_EQ(field->images[0].drawPosition.x, static_cast<float>(stream.Next() % 480)) << "the 25th output";
+    EXPECT_EQ(std::rand(), libraryFirst) << "a picture drew from the C library's generator";
+    platform::srand(1);
+    ASSERT_TRUE(field->images[1].Start(device, picture.data()));
+    EXPECT_EQ(field->images[1].drawPosition.x, 41.0f) << "the first output after the reseed";
 }
 
 TEST_F(FloatingImageTest, OneImageStartsEveryNineteenCallsLowestFreeFirst)
