@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "tests/audio/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tree/Tree.h"
 
 namespace {
 
@@ -42,6 +43,26 @@ TEST_F(AppSoundTest, CaptureBlocksReachTheWorldThroughTheWindowProcedure)
     EXPECT_EQ(app.world->samples[7999], (9 * 8000 + 7999) % 20000 + 1);
     EXPECT_EQ(app.world->samples[8000], 0) << "the second half of the area is never written";
     EXPECT_EQ(app.world->voiceMemory->size(), 0) << "nobody listens yet";
+}
+
+// The recording is the voice of the listening phase alone: a block that
+// comes while the tree waits, grows, shows, dissolves or rests is not kept.
+TEST_F(AppSoundTest, OnlyBlocksThatComeWhileTheTreeListensAreKept)
+{
+    WriteFile("voice.wav", audiotest::PcmWav(160000, 1, 16, std::vector<std::int16_t>(160000 * 2, 5000)));
+    platform::Options().voiceFile = ScratchDirectory() + "/voice.wav";
+    platform::Options().voiceStart = 0.0;
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    const TreeState states[] = {Waiting, Listening, Growing, Showing, Dissolving, Resting};
+    std::uint32_t until = timeGetTime();
+    for (TreeState state : states) {
+        app.world->tree->state = state;
+        const int before = app.world->voiceMemory->size();
+        until += 100;
+        audiotest::PumpUntil(until);
+        EXPECT_EQ(app.world->voiceMemory->size() - before, state == Listening ? 2 : 0) << "state " << state;
+    }
 }
 
 TEST_F(AppSoundTest, ShutdownReleasesTheMusicPlayerAfterTheWorld)
