@@ -36,7 +36,7 @@ bool Sprite::Create(Texture* texture, RenderDevice* renderDevice)
     }
     image = texture;
     owner = renderDevice;
-    renderDevice->resources.push_back(static_cast<DeviceResource*>(this));
+    renderDevice->AddResource(this);
     return true;
 }
 
