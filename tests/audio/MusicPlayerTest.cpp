@@ -166,6 +166,29 @@ TEST_F(MusicPlayerTest, AnUnwritableAudioOutFileFailsNamingIt)
     player.Release();
 }
 
+// The search directory is a path of this file system, whose backslashes are
+// characters of its folders' names; only the system name joined to it is
+// mapped. So a voice written in such a working directory loads from there,
+// and so does a file of another search directory named the same way.
+TEST_F(MusicPlayerTest, TheSearchDirectoryKeepsItsOwnCharacters)
+{
+    const std::string odd = ScratchDirectory() + "/odd\\name";
+    WriteFile("odd\\name/data/voice.wav", audiotest::PcmWav(kRate, 1, 16, std::vector<std::int16_t>(1600, 300)));
+    std::filesystem::current_path(odd);
+    ASSERT_TRUE(player.Init(nullptr));
+    SoundSegment here;
+    EXPECT_TRUE(here.Load(player.performance, player.loader, "data\\voice.wav"));
+    EXPECT_NE(here.segment, nullptr);
+
+    std::filesystem::current_path(ScratchDirectory());
+    WCHAR wide[260] = {};
+    MultiByteToWideChar(CP_ACP, 0, odd.c_str(), -1, wide, 260);
+    ASSERT_EQ(player.loader->SetSearchDirectory(GUID_DirectMusicAllTypes, wide, FALSE), S_OK);
+    SoundSegment there;
+    EXPECT_TRUE(there.Load(player.performance, player.loader, "data\\voice.wav"));
+    EXPECT_NE(there.segment, nullptr);
+}
+
 TEST_F(MusicPlayerTest, PlayAfterAFailedLoadCallsNothing)
 {
     ASSERT_TRUE(player.Init(nullptr));
