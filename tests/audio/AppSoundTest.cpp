@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -85,6 +86,23 @@ TEST_F(AppSoundTest, NoSoundOutputFailsStartUpNamingTheDevice)
     EXPECT_FALSE(app.Init(nullptr, SW_SHOW));
     EXPECT_NE(app.StartupFailure().find("music player: no sound output device"), std::string::npos)
         << app.StartupFailure();
+}
+
+// The music player's search directory holds 259 characters: a longer working
+// directory stops the start-up with a line that says why.
+TEST_F(AppSoundTest, AWorkingDirectoryTooLongForTheLoaderIsNamedAsTheReason)
+{
+    std::string deep = ScratchDirectory();
+    while (deep.size() <= 259)
+        deep += "/a-folder-of-a-long-path";
+    std::filesystem::create_directories(deep);
+    std::filesystem::current_path(deep);
+    App app;
+    EXPECT_FALSE(app.Init(nullptr, SW_SHOW));
+    const std::string& line = app.StartupFailure();
+    EXPECT_NE(line.find("starting the music player: the working directory"), std::string::npos) << line;
+    EXPECT_NE(line.find("259"), std::string::npos) << line;
+    EXPECT_NE(line.find(deep), std::string::npos) << line;
 }
 
 TEST_F(AppSoundTest, NoMicrophoneKeepsTheProgramRunning)

@@ -141,6 +141,17 @@ TEST_F(MusicPlayerTest, FailedStepsEndInitAndReleaseFreesWhatWasMade)
     CoInitialize(nullptr);
 }
 
+// The loader that cannot search the working directory could never load the
+// voice: Init ends there, saying so.
+TEST_F(MusicPlayerTest, ARefusedSearchDirectoryFailsInitNamingIt)
+{
+    platform::faults::Scoped refused("dmusic.SetSearchDirectory");
+    platform::ClearFailure();
+    EXPECT_FALSE(player.Init(nullptr));
+    EXPECT_NE(platform::LastFailure().find("search directory"), std::string::npos) << platform::LastFailure();
+    EXPECT_NE(platform::LastFailure().find(ScratchDirectory()), std::string::npos) << platform::LastFailure();
+}
+
 TEST_F(MusicPlayerTest, NoSoundOutputDeviceFailsNamingIt)
 {
     platform::Options().headless = false;

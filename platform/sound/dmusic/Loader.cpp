@@ -75,6 +75,8 @@ HRESULT Loader::SetSearchDirectory(REFGUID, WCHAR* path, BOOL)
     std::string directory;
     if (!path || !ToNarrow(path, &directory))
         return E_INVALIDARG;
+    if (faults::Active("dmusic.SetSearchDirectory"))
+        return E_FAIL;
     searchDirectory = directory;
     return S_OK;
 }
