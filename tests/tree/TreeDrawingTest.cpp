@@ -80,6 +80,17 @@ protected:
         root.Layout(tree::Identity(), root);
     }
 
+    // The world matrices set, in order: each node's own, then per segment
+    // the shadow's and the node's again.
+    std::vector<std::vector<float>> WorldMatrices() const
+    {
+        std::vector<std::vector<float>> worlds;
+        for (const auto& call : log.Calls())
+            if (call.method == "SetTransform" && call.ints[0] == D3DTS_WORLD)
+                worlds.push_back(call.floats);
+        return worlds;
+    }
+
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     platform::d3d::CallLog log;
@@ -240,10 +251,7 @@ TEST_F(TreeDrawing, TheTreeSetsItsStatesThenDrawsDepthFirstWithinTheLimits)
 
     // The node world matrices come in depth-first order: root, child 0, its
     // child 0, ...; the first after the root's segments is child 0's.
-    std::vector<std::vector<float>> worlds;
-    for (const auto& call : log.Calls())
-        if (call.method == "SetTransform" && call.ints[0] == D3DTS_WORLD)
-            worlds.push_back(call.floats);
+    const std::vector<std::vector<float>> worlds = WorldMatrices();
     // Each node: its own world, then per segment shadow and restore.
     const size_t perNode = 1 + 4 * 2;
     ASSERT_EQ(worlds.size(), 15 * perNode);
@@ -262,10 +270,7 @@ TEST_F(TreeDrawing, ANodesWorldIsItsPlacementThenTheTreesWorld)
     swelling[13] = 1.0f;
     log.Clear();
     root.DrawTree(device, swelling, root);
-    std::vector<std::vector<float>> worlds;
-    for (const auto& call : log.Calls())
-        if (call.method == "SetTransform" && call.ints[0] == D3DTS_WORLD)
-            worlds.push_back(call.floats);
+    const std::vector<std::vector<float>> worlds = WorldMatrices();
     const size_t perNode = 1 + 4 * 2;
     ASSERT_EQ(worlds.size(), 4 * perNode);
     const TreeNode* nodes[] = {&root, &root.children[0], &root.children[0].children[0]};
