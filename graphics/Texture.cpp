@@ -6,6 +6,31 @@
 
 #include "platform/d3dx9.h"
 
+namespace {
+
+std::uint32_t Opaque(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
+// Five bits widened to eight, so that 31 becomes 255.
+std::uint32_t Widened(std::uint32_t five)
+{
+    return (five << 3) | (five >> 2);
+}
+
+// One canvas pixel as an opaque texel: three bytes R, G, B, or, on a 16-bit
+// canvas, a little-endian word with five bits each of red, green and blue.
+std::uint32_t TexelOf(const std::uint8_t* pixel, int bytesPerPixel)
+{
+    if (bytesPerPixel == 3)
+        return Opaque(pixel[0], pixel[1], pixel[2]);
+    const std::uint32_t word = pixel[0] | (static_cast<std::uint32_t>(pixel[1]) << 8);
+    return Opaque(Widened((word >> 10) & 0x1F), Widened((word >> 5) & 0x1F), Widened(word & 0x1F));
+}
+
+} // namespace
+
 Texture::Texture() : texture(nullptr), fileName{}, canvas(nullptr), textureWidth(0), textureHeight(0) {}
 
 Texture::~Texture()
@@ -57,31 +82,6 @@ bool Texture::CreateDynamic(HDC dc, IDirect3DDevice9* device, int width, int hei
     Upload(device, 0, 0, width, height);
     return true;
 }
-
-namespace {
-
-std::uint32_t Opaque(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
-{
-    return 0xFF000000u | (red << 16) | (green << 8) | blue;
-}
-
-// Five bits widened to eight, so that 31 becomes 255.
-std::uint32_t Widened(std::uint32_t five)
-{
-    return (five << 3) | (five >> 2);
-}
-
-// One canvas pixel as an opaque texel: three bytes R, G, B, or, on a 16-bit
-// canvas, a little-endian word with five bits each of red, green and blue.
-std::uint32_t TexelOf(const std::uint8_t* pixel, int bytesPerPixel)
-{
-    if (bytesPerPixel == 3)
-        return Opaque(pixel[0], pixel[1], pixel[2]);
-    const std::uint32_t word = pixel[0] | (static_cast<std::uint32_t>(pixel[1]) << 8);
-    return Opaque(Widened((word >> 10) & 0x1F), Widened((word >> 5) & 0x1F), Widened(word & 0x1F));
-}
-
-} // namespace
 
 bool Texture::Upload(IDirect3DDevice9*, int x, int y, int w, int h)
 {
