@@ -40,7 +40,7 @@ HWND WindowWithId(Uint32 id)
 // there. The installation's supervisor needs an end it can see.
 int OnDisplayLost(void*)
 {
-    platform::log::Error("the display %s went away", sdl::DisplayName().c_str());
+    log::Error("the display %s went away", sdl::DisplayName().c_str());
     _exit(1);
 }
 
@@ -133,6 +133,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         return;
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
+        log::Info("the window system asked the window to close");
         quitBelongsToClose = true;
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         break;
@@ -163,6 +164,7 @@ void HandleQuit()
         quitBelongsToClose = false;
         return;
     }
+    log::Info("asked to quit (a termination signal)");
     if (HWND main = user::MainWindow())
         PostMessageA(main, WM_CLOSE, 0, 0);
 }
