@@ -44,7 +44,7 @@ void DropRenderer()
 
 bool Settling()
 {
-    return SDL_TICKS_PASSED(settleUntil, SDL_GetTicks()) == SDL_FALSE;
+    return !SDL_TICKS_PASSED(SDL_GetTicks(), settleUntil);
 }
 
 bool AlreadyShown(const std::uint32_t* pixels, int width, int height, int pitch)
