@@ -8,11 +8,6 @@
 namespace platform::sdl {
 namespace {
 
-// How long after the window system's last change every frame is shown, even
-// an unchanged one: a window manager resizes, maps and decorates a window in
-// several steps, and a picture drawn between two of them can be left behind.
-constexpr Uint32 kSettleMs = 1000;
-
 SDL_Window* targetWindow = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
@@ -26,7 +21,11 @@ int rendererInterval = -1;
 std::vector<std::uint32_t> shown;
 bool shownValid = false;
 bool textureFilled = false;
+// A window manager resizes, maps and decorates a window in several steps,
+// and a picture drawn between two of them can be left behind: for a while
+// after the last change every frame is shown, even an unchanged one.
 Uint32 settleUntil = 0;
+long drawCount = 0;
 
 void DropRenderer()
 {
@@ -127,6 +126,7 @@ void Draw()
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &area);
     SDL_RenderPresent(renderer);
+    ++drawCount;
 }
 
 } // namespace
@@ -135,8 +135,9 @@ void PresenterAttach(SDL_Window* window)
 {
     DropRenderer();
     targetWindow = window;
+    drawCount = 0;
     MakeRenderer();
-    settleUntil = SDL_GetTicks() + kSettleMs;
+    settleUntil = SDL_GetTicks() + kPresenterSettleMs;
 }
 
 void PresenterDetach()
@@ -147,7 +148,7 @@ void PresenterDetach()
 
 void PresenterInvalidate()
 {
-    settleUntil = SDL_GetTicks() + kSettleMs;
+    settleUntil = SDL_GetTicks() + kPresenterSettleMs;
     if (renderer && texture && textureFilled)
         Draw();
 }
@@ -164,6 +165,11 @@ void PresenterShow(const std::uint32_t* pixels, int width, int height, int pitch
         return;
     }
     Draw();
+}
+
+long PresenterDrawCount()
+{
+    return drawCount;
 }
 
 } // namespace platform::sdl

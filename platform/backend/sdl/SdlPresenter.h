@@ -18,5 +18,10 @@ void PresenterDetach();
 // whether or not they changed until the window has kept still for a while.
 void PresenterInvalidate();
 void PresenterShow(const std::uint32_t* pixels, int width, int height, int pitch, int interval);
+// How many times the window was drawn since the last Attach: what the
+// identical-frame saving saves.
+long PresenterDrawCount();
+// How long after a change of the window every frame is drawn.
+constexpr std::uint32_t kPresenterSettleMs = 1000;
 
 } // namespace platform::sdl
