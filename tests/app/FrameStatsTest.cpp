@@ -4,6 +4,7 @@
 
 #include "app/FrameStats.h"
 #include "platform/log.h"
+#include "tests/tree/AllocationCounter.h"
 
 namespace {
 
@@ -29,8 +30,14 @@ TEST_F(FrameStatsTest, OneLineEveryTenMinutes)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     testing::internal::CaptureStderr();
-    stats.Add(now + 51, 10000, 50);
+    std::size_t allocations = 0;
+    {
+        const testsupport::AllocationCount count;
+        stats.Add(now + 51, 10000, 50);
+        allocations = count.Count();
+    }
     ++frames;
+    EXPECT_EQ(allocations, 0u) << "the summary is written on the frame path";
     const std::string line = testing::internal::GetCapturedStderr();
     EXPECT_NE(line.find("quorin: frames in the last 10 minutes: " + std::to_string(frames) +
                         " drawn, cost 10.0 ms on average, 80.0 ms at most, 2 over the 50 ms period\n"),
