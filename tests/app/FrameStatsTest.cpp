@@ -11,7 +11,6 @@ namespace {
 class FrameStatsTest : public ::testing::Test {
 protected:
     void SetUp() override { platform::log::Configure(true, false); }
-    void TearDown() override { platform::log::Configure(false, false); }
 };
 
 } // namespace

@@ -369,9 +369,12 @@ TEST_F(RenderDeviceTest, AFailedRecoveryLeavesTheSurfacesNullAndIsTriedAgain)
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     {
         platform::faults::Scoped failing(faults::kReset, D3DERR_DEVICELOST);
+        // The debugger's text alone: the operator's log of the loss is held elsewhere.
+        platform::log::Configure(false, false);
         testing::internal::CaptureStderr();
         renderDevice.PresentAndRecover(hwnd);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "D3DERR_DEVICELOST\nD3DERR_DEVICELOST\n");
+        platform::log::Configure(true, false);
     }
     EXPECT_EQ(renderDevice.backBuffer, nullptr);
     EXPECT_EQ(notes, (std::vector<std::string>{"A lost", "A lost"})) << "no reset is reported after a failure";
@@ -419,7 +422,6 @@ TEST_F(RenderDeviceTest, ALossAndItsResetAreLoggedOnceEach)
     }
     renderDevice.PresentAndRecover(hwnd);
     const std::string log = testing::internal::GetCapturedStderr();
-    platform::log::Configure(false, false);
     const auto count = [&](const std::string& text) {
         std::size_t found = 0;
         for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
