@@ -12,6 +12,7 @@ PACKAGES=(
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
     imagemagick python3 valgrind
+    clang libclang-rt-14-dev
 )
 missing=()
 for package in "${PACKAGES[@]}"; do
