@@ -49,7 +49,10 @@ run undrawn
 [ "$(ls run-drawn/frames | wc -l)" -eq 400 ] || fail "the drawing run did not dump its 400 frames"
 [ -s run-undrawn/data/memory.wav ] || fail "the undrawn run wrote no voice memory"
 [ -s run-undrawn/sent.bin ] || fail "the undrawn run sent nothing to the image server"
-for f in log.txt out.txt played.wav data/memory.wav sent.bin; do
+# The log's lines without their times, which are the wall clock's.
+for run in drawn undrawn; do cut -c 25- "run-$run/log.txt" >"run-$run/events.txt"; done
+[ "$(grep -c 'visitor:' run-undrawn/events.txt)" -ge 2 ] || fail "the undrawn run logged no visit"
+for f in events.txt out.txt played.wav data/memory.wav sent.bin; do
     cmp -s "run-drawn/$f" "run-undrawn/$f" || fail "$f differs between the run that draws and the one that does not"
 done
 exit $failures

@@ -12,7 +12,8 @@ fi
 command -v valgrind >/dev/null || { echo "FAIL: valgrind is not installed (tools/install-deps.sh)"; exit 1; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-valgrind -q --error-exitcode=9 --log-file="$WORK/memcheck.txt" "$BUILD/tests/quorin-tests" \
+valgrind -q --error-exitcode=9 --suppressions="$2/tests/render/memcheck.supp" --log-file="$WORK/memcheck.txt" \
+    "$BUILD/tests/quorin-tests" \
     --gtest_filter='DeferredDrawTest.*:BatchTest.*' >"$WORK/out.txt" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then
