@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/render/stages.h"
 #include "tests/render/RenderScenes.h"
 
 namespace {
@@ -325,6 +326,52 @@ TEST_F(PipelineTest, ViewportLimitsDrawingAndClearing) {
     FadeQuad(quad, 0, 0, kWidth, kHeight, 0x01010101u);
     DrawFan(Additive(), quad, 2);
     EXPECT_EQ(CountPixels(0x0101FF), 200 * 100);
+}
+
+} // namespace
+
+namespace {
+
+// What is dropped unclipped must be what clipping would cut to nothing: all
+// corners outside the first plane it cuts by, and nothing else.
+TEST(ClipCodes, ATriangleIsDroppedOnlyWhenClippingWouldLeaveNothing) {
+    constexpr unsigned kNear = 1, kFar = 2, kLeft = 8, kBottom = 64, kNaN = platform::render::kNeedsClipping;
+    struct Case {
+        unsigned a, b, c;
+        bool away;
+    } cases[] = {
+        {kNear | kNaN, kNear | kNaN, kNear | kNaN, true},  // behind the eye
+        {kFar | kNaN, kFar | kNaN, kFar | kNaN, true},     // beyond the far plane
+        {kLeft | kNaN, kLeft | kNaN, kLeft | kNaN, true},  // beyond the guard band
+        {kNear | kNaN, kNear | kNaN, 0, false},            // reaching in front
+        {kNear | kFar | kNaN, kFar | kNaN, kFar | kNaN, false},  // cut by the near plane first
+        {kLeft | kNaN, kBottom | kNaN, kLeft | kNaN, false},
+        {kNaN, kNear | kNaN, kNear | kNaN, false},  // a corner that is not a number
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(platform::render::ClippedAway(static_cast<std::uint8_t>(k.a), static_cast<std::uint8_t>(k.b),
+                                                static_cast<std::uint8_t>(k.c)),
+                  k.away)
+            << k.a << " " << k.b << " " << k.c;
+}
+
+TEST(ClipCodes, ADrawIsDroppedWhenAllItsVerticesLieBehindTheEyeOrBeyondTheFarPlane) {
+    using platform::render::DrawClippedAway;
+    platform::render::VertexLayout layout;
+    ASSERT_TRUE(platform::render::DecodeVertexFormat(rendertest::kFvfXyzDiffuseTex, sizeof(rendertest::WorldVertex),
+                                                     layout));
+    // z in clip space is the vertex's z, w is 10: in front between 0 and 10.
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 10};
+    auto strip = [&](float z0, float z1, float z2, float z3) {
+        const rendertest::WorldVertex v[4] = {{0, 0, z0, 0xFFFFFFFFu, 0, 0}, {1, 0, z1, 0xFFFFFFFFu, 0, 0},
+                                              {0, 1, z2, 0xFFFFFFFFu, 0, 0}, {1, 1, z3, 0xFFFFFFFFu, 0, 0}};
+        return DrawClippedAway(reinterpret_cast<const std::uint8_t*>(v), 4, layout, matrix);
+    };
+    EXPECT_TRUE(strip(-1, -2, -3, -4));
+    EXPECT_TRUE(strip(11, 12, 20, 1e9f));
+    EXPECT_FALSE(strip(-1, -2, -3, 5)) << "the last vertex is in front";
+    EXPECT_FALSE(strip(-1, -2, 11, 12)) << "behind and beyond: clipping cuts the near plane first";
+    EXPECT_FALSE(strip(-1, std::nanf(""), -3, -4));
 }
 
 } // namespace
