@@ -168,8 +168,12 @@ void SoftRenderer::Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT prim
     }
     if (primitiveCount > 0x100000 || stride > 0x10000) return;
     SetViewport(CompileViewport(state.viewport));
-    Submit(CompileState(state), WorldViewProjection(state), primitive, static_cast<int>(primitiveCount), vertices,
-           state.fvf, static_cast<int>(stride));
+    const float* matrix = WorldViewProjection(state);
+    const int primitives = static_cast<int>(primitiveCount);
+    VertexLayout layout;
+    // Its states are compiled only for a draw that draws something.
+    if (Draws(matrix, primitive, primitives, vertices, state.fvf, static_cast<int>(stride), layout))
+        Record(CompileState(state), matrix, primitive, primitives, vertices, layout);
 }
 
 // Two world matrices kept: a tree draws each ring's tube and its shadow
@@ -197,13 +201,24 @@ const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
 void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
                           const void* vertices, std::uint32_t fvf, int stride) {
     VertexLayout layout;
-    if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return;
-    int vertexCount = VertexCount(primitive, primitiveCount);
-    // A draw clipping would leave nothing of is not kept at all: most of a
-    // grown tree's, seen from within its branches, lie behind the eye or
-    // beyond the far plane.
-    if (DrawClippedAway(static_cast<const std::uint8_t*>(vertices), vertexCount, layout, matrix)) return;
-    std::size_t bytes = static_cast<std::size_t>(vertexCount) * stride;
+    if (Draws(matrix, primitive, primitiveCount, vertices, fvf, stride, layout))
+        Record(state, matrix, primitive, primitiveCount, vertices, layout);
+}
+
+// A draw clipping would leave nothing of is not kept at all: most of a
+// grown tree's, seen from within its branches, lie behind the eye or beyond
+// the far plane.
+bool SoftRenderer::Draws(const float* matrix, Primitive primitive, int primitiveCount, const void* vertices,
+                         std::uint32_t fvf, int stride, VertexLayout& layout) const {
+    if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return false;
+    return !DrawClippedAway(static_cast<const std::uint8_t*>(vertices), VertexCount(primitive, primitiveCount), layout,
+                            matrix);
+}
+
+void SoftRenderer::Record(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
+                          const void* vertices, const VertexLayout& layout) {
+    const int vertexCount = VertexCount(primitive, primitiveCount);
+    std::size_t bytes = static_cast<std::size_t>(vertexCount) * layout.stride;
     if (BatchFull(bytes, primitiveCount)) {
         frameComparable_ = false;
         Launch();

@@ -133,6 +133,11 @@ private:
     bool RepeatsLastFrame() const;
     void KeepAsLastFrame();
     bool BatchFull(std::size_t vertexBytes, int triangles) const;
+    // Whether a draw can put anything on the screen; decodes its vertex format into `layout`.
+    bool Draws(const float* matrix, Primitive primitive, int primitiveCount, const void* vertices, std::uint32_t fvf,
+               int stride, VertexLayout& layout) const;
+    void Record(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
+                const void* vertices, const VertexLayout& layout);
     std::uint16_t RecordState(const RasterState& state);
     std::uint32_t RecordMatrix(const float* matrix);
     void SetUpGroup(SetupGroup& group);
