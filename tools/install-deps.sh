@@ -10,7 +10,7 @@ PACKAGES=(
     libfftw3-dev libkissfft-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
-    imagemagick python3
+    imagemagick python3 time
 )
 missing=()
 for package in "${PACKAGES[@]}"; do
