@@ -1,8 +1,16 @@
 #include "platform/sound/dmusic/Output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/faults.h"
+#include "platform/runtime.h"
 #include "platform/sound/SdlAudio.h"
 #include "platform/sound/dmusic/Mixer.h"
 
@@ -10,6 +18,7 @@ namespace platform::sound {
 namespace {
 
 constexpr int kFrameBytes = kOutputChannels * 2;
+constexpr long kHeaderBytes = 44;
 // The file's header is brought up to date about once a second, so that a
 // run that is killed still leaves a readable file.
 constexpr std::uint64_t kSizesEveryFrames = kOutputRate;
@@ -41,25 +50,27 @@ void PutU16(unsigned char* p, std::uint16_t v)
 
 std::unique_ptr<WavFileOutput> WavFileOutput::Create(const std::string& path, std::string* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
         if (error)
             *error = "cannot create the sound file " + path;
         return nullptr;
     }
-    std::unique_ptr<WavFileOutput> output(new WavFileOutput(file));
+    std::unique_ptr<WavFileOutput> output(new WavFileOutput(descriptor, path));
     output->WriteSizes();
+    lseek(descriptor, kHeaderBytes, SEEK_SET);
     return output;
 }
 
 WavFileOutput::~WavFileOutput()
 {
     WriteSizes();
-    std::fclose(file);
+    if (close(descriptor) != 0 && !failed)
+        NoteOutputFailure(path, std::strerror(errno));
 }
 
 // The 44-byte header of 16-bit stereo PCM, with the sizes so far.
-void WavFileOutput::WriteSizes()
+bool WavFileOutput::WriteHeader()
 {
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(frameCount * kFrameBytes);
     unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -73,19 +84,55 @@ void WavFileOutput::WriteSizes()
     PutU16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
     PutU32(header + 40, dataBytes);
-    const long end = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(header, 1, sizeof header, file);
-    std::fseek(file, end > 44 ? end : 44, SEEK_SET);
     framesSinceSizes = 0;
+    return pwrite(descriptor, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+}
+
+void WavFileOutput::WriteSizes()
+{
+    errno = 0;
+    if (!failed && !WriteHeader())
+        Fail(errno ? errno : ENOSPC);
+}
+
+// Keeps the whole frames written, with a header that counts them; what
+// cannot be written there is lost with the rest.
+void WavFileOutput::Fail(int error)
+{
+    if (failed)
+        return;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_size > kHeaderBytes)
+        frameCount = std::min<std::uint64_t>(frameCount,
+                                             static_cast<std::uint64_t>(status.st_size - kHeaderBytes) / kFrameBytes);
+    else
+        frameCount = 0;
+    if (ftruncate(descriptor, static_cast<off_t>(kHeaderBytes + frameCount * kFrameBytes)) == 0)
+        WriteHeader();
+    failed = true;
+    NoteOutputFailure(path, std::strerror(error));
 }
 
 void WavFileOutput::Write(const std::int16_t* frames, int count)
 {
+    if (failed)
+        return;
     bytes.resize(static_cast<std::size_t>(count) * kFrameBytes);
     for (std::size_t i = 0; i < bytes.size() / 2; ++i)
         PutU16(&bytes[2 * i], static_cast<std::uint16_t>(frames[i]));
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = faults::Active("sound.WriteFile") ? (errno = ENOSPC, -1)
+                                                             : write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            frameCount += written / kFrameBytes;
+            Fail(n < 0 ? errno : ENOSPC);
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
     frameCount += static_cast<std::uint64_t>(count);
     framesSinceSizes += static_cast<std::uint64_t>(count);
     if (framesSinceSizes >= kSizesEveryFrames)

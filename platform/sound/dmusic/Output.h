@@ -5,9 +5,9 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::sound {
@@ -18,6 +18,10 @@ public:
     virtual void Write(const std::int16_t* frames, int count) = 0;
 };
 
+// The file is written without a buffer of the C library's, so that on a
+// write that fails (a full disk) it is known exactly what the file holds: it
+// is cut to its last whole frame, its header says so, the failure is told
+// once and the file takes nothing more.
 class WavFileOutput : public Output {
 public:
     // Null with `error` set when the file cannot be created.
@@ -26,12 +30,16 @@ public:
     void Write(const std::int16_t* frames, int count) override;
 
 private:
-    explicit WavFileOutput(std::FILE* file) : file(file) {}
+    WavFileOutput(int descriptor, std::string path) : descriptor(descriptor), path(std::move(path)) {}
+    bool WriteHeader();
     void WriteSizes();
+    void Fail(int error);
 
-    std::FILE* file;
+    int descriptor;
+    std::string path;
+    bool failed = false;
     std::vector<unsigned char> bytes; // kept, so that writing allocates nothing
-    std::uint64_t frameCount = 0;
+    std::uint64_t frameCount = 0;     // whole frames in the file
     std::uint64_t framesSinceSizes = 0;
 };
 
