@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake pkg-config git
     libsdl2-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev libkissfft-dev
+    libfftw3-dev libkissfft-dev libsamplerate0-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
     imagemagick python3 time

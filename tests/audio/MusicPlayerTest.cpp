@@ -229,12 +229,16 @@ TEST_F(MusicPlayerTest, ASecondPrimarySegmentCutsTheFirstAtTheSampleItStarts)
     });
     const std::size_t start = 100 * kFramesPerMs, cut = 237 * kFramesPerMs;
     ASSERT_GE(out.size(), 300u * kFramesPerMs * 2);
+    // The band-limited resampler turns each onset into a step of a few
+    // samples; the sounds themselves begin and end at the very frames.
     EXPECT_EQ(out[2 * (start - 1)], 0);
-    EXPECT_EQ(out[2 * start], 1000);
-    EXPECT_EQ(out[2 * (cut - 1)], 1000);
-    EXPECT_EQ(out[2 * (cut - 1) + 1], 1000);
-    EXPECT_EQ(out[2 * cut], -2000);
-    EXPECT_EQ(out[2 * cut + 1], -2000);
+    EXPECT_GT(out[2 * start], 400) << "the first sound begins at its frame";
+    EXPECT_NEAR(out[2 * (start + kFramesPerMs)], 1000, 2);
+    EXPECT_NEAR(out[2 * (cut - 1)], 1000, 2);
+    EXPECT_NEAR(out[2 * (cut - 1) + 1], 1000, 2);
+    EXPECT_LT(out[2 * cut], -800) << "the first sound is gone at the frame the second begins";
+    EXPECT_EQ(out[2 * cut + 1], out[2 * cut]);
+    EXPECT_NEAR(out[2 * (cut + kFramesPerMs)], -2000, 2);
 }
 
 TEST_F(MusicPlayerTest, ASegmentPlaysOnceFromItsStartAndEnds)
