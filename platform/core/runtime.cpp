@@ -8,6 +8,7 @@
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
 #include "platform/render/Trace.h"
+#include "platform/sound/SdlDevice.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -60,6 +61,10 @@ bool StartRuntime()
     if (!backend.Init())
         return false;
     currentBackend = &backend;
+    if (!sound::CheckChosenDevices()) {
+        StopRuntime();
+        return false;
+    }
     if (!render::StartTrace()) {
         StopRuntime();
         return false;

@@ -11,7 +11,6 @@
 
 #include "platform/faults.h"
 #include "platform/runtime.h"
-#include "platform/sound/SdlAudio.h"
 #include "platform/sound/dmusic/Mixer.h"
 
 namespace platform::sound {
@@ -44,6 +43,16 @@ void PutU16(unsigned char* p, std::uint16_t v)
 {
     p[0] = static_cast<unsigned char>(v);
     p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+SDL_AudioSpec PlaybackSpec()
+{
+    SDL_AudioSpec spec{};
+    spec.freq = kOutputRate;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = kOutputChannels;
+    spec.samples = 1024;
+    return spec;
 }
 
 } // namespace
@@ -139,52 +148,48 @@ void WavFileOutput::Write(const std::int16_t* frames, int count)
         WriteSizes();
 }
 
-std::unique_ptr<SpeakerOutput> SpeakerOutput::Open(std::string* error)
+SpeakerOutput::SpeakerOutput(const std::string& wanted)
+    : device(false, "speakers", wanted, PlaybackSpec()),
+      silence(static_cast<std::size_t>(FramesOf(kQueueStart)) * kOutputChannels, 0)
 {
+}
+
+std::unique_ptr<SpeakerOutput> SpeakerOutput::Open(const std::string& wanted, std::string* error)
+{
+    std::unique_ptr<SpeakerOutput> output(new SpeakerOutput(wanted));
     std::string problem;
-    if (!sdl::AcquireAudio(&problem)) {
+    if (!output->device.Open(&problem)) {
         if (error)
-            *error = "no sound output device (" + problem + ")";
+            *error = "no sound output device: " + problem;
         return nullptr;
     }
-    std::unique_ptr<SpeakerOutput> output(new SpeakerOutput());
-    SDL_AudioSpec wanted{};
-    wanted.freq = kOutputRate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = kOutputChannels;
-    wanted.samples = 1024;
-    output->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (output->device == 0) {
-        if (error)
-            *error = "no sound output device: cannot open " + sdl::DefaultDeviceName(false) + " (" + SDL_GetError() + ")";
-        sdl::ReleaseAudio();
-        return nullptr;
-    }
-    output->QueueSilence(FramesOf(kQueueStart));
-    SDL_PauseAudioDevice(output->device, 0);
+    output->Start();
     return output;
 }
 
-SpeakerOutput::~SpeakerOutput()
+void SpeakerOutput::Start()
 {
-    sdl::CloseDeviceBounded(device, 1000);
-    sdl::ReleaseAudio();
+    QueueSilence(FramesOf(kQueueStart));
+    SDL_PauseAudioDevice(device.Id(), 0);
 }
 
 void SpeakerOutput::QueueSilence(int frames)
 {
-    const std::vector<std::int16_t> silence(static_cast<std::size_t>(frames) * kOutputChannels, 0);
-    SDL_QueueAudio(device, silence.data(), static_cast<Uint32>(silence.size() * sizeof(std::int16_t)));
+    SDL_QueueAudio(device.Id(), silence.data(), static_cast<Uint32>(frames) * kFrameBytes);
 }
 
 void SpeakerOutput::Write(const std::int16_t* frames, int count)
 {
-    const Uint32 queuedFrames = SDL_GetQueuedAudioSize(device) / kFrameBytes;
+    if (device.Watch())
+        Start();
+    if (device.Id() == 0)
+        return;
+    const Uint32 queuedFrames = SDL_GetQueuedAudioSize(device.Id()) / kFrameBytes;
     if (queuedFrames > static_cast<Uint32>(FramesOf(kQueueHigh)))
         return;
     if (queuedFrames < static_cast<Uint32>(FramesOf(kQueueLow)))
         QueueSilence(FramesOf(kQueueStart) - static_cast<int>(queuedFrames));
-    SDL_QueueAudio(device, frames, static_cast<Uint32>(count) * kFrameBytes);
+    SDL_QueueAudio(device.Id(), frames, static_cast<Uint32>(count) * kFrameBytes);
 }
 
 } // namespace platform::sound

@@ -2,13 +2,13 @@
 // WAV file. Both take 48000 stereo frames a second of the clock in use.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/sound/SdlDevice.h"
 
 namespace platform::sound {
 
@@ -45,18 +45,21 @@ private:
 
 // The speakers. The clock and the sound card's crystal drift apart over
 // weeks, so the device's queue is kept between bounds: frames are dropped
-// when it runs long and silence is added when it runs dry.
+// when it runs long and silence is added when it runs dry. While the device
+// is away the sound is dropped; it plays again from when it is back.
 class SpeakerOutput : public Output {
 public:
-    static std::unique_ptr<SpeakerOutput> Open(std::string* error);
-    ~SpeakerOutput() override;
+    // The playback device `wanted` names (empty: the default).
+    static std::unique_ptr<SpeakerOutput> Open(const std::string& wanted, std::string* error);
     void Write(const std::int16_t* frames, int count) override;
 
 private:
-    SpeakerOutput() = default;
+    explicit SpeakerOutput(const std::string& wanted);
+    void Start();
     void QueueSilence(int frames);
 
-    SDL_AudioDeviceID device = 0;
+    SdlDevice device;
+    std::vector<std::int16_t> silence; // kept, so that writing allocates nothing
 };
 
 } // namespace platform::sound
