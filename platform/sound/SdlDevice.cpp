@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -57,6 +58,24 @@ std::string DefaultName(bool capture)
     std::string text = name;
     SDL_free(name);
     return text;
+}
+
+// A device that comes back may come back numbered: SDL calls it "NAME (2)"
+// when it still knew it as NAME.
+bool IsNamed(const char* listed, const std::string& name)
+{
+    const std::size_t length = std::strlen(listed);
+    if (length < name.size() || name.compare(0, name.size(), listed, name.size()) != 0)
+        return false;
+    if (length == name.size())
+        return true;
+    const char* rest = listed + name.size();
+    if (std::strncmp(rest, " (", 2) != 0 || listed[length - 1] != ')' || length < name.size() + 4)
+        return false;
+    for (const char* digit = rest + 2; digit < listed + length - 1; ++digit)
+        if (!std::isdigit(static_cast<unsigned char>(*digit)))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -129,16 +148,16 @@ bool SdlDevice::Open(std::string* error)
         return false;
     if (wanted.empty())
         name = DefaultName(capture);
-    if (!OpenNamed(error))
+    if (!OpenNamed(name.empty() ? nullptr : name.c_str(), error))
         return false;
     log::Info("%s: %s opened", role, Shown().c_str());
     return true;
 }
 
 // Without a name (a driver that cannot tell its default), the default.
-bool SdlDevice::OpenNamed(std::string* error)
+bool SdlDevice::OpenNamed(const char* listedName, std::string* error)
 {
-    device = sdl::OpenDevice(name.empty() ? nullptr : name.c_str(), capture, spec);
+    device = sdl::OpenDevice(listedName, capture, spec);
     if (device != 0)
         return true;
     if (error) {
@@ -149,15 +168,15 @@ bool SdlDevice::OpenNamed(std::string* error)
 }
 
 // Looked at on the frame path: no allocation.
-bool SdlDevice::Listed() const
+const char* SdlDevice::Listed() const
 {
     if (name.empty())
-        return true;
+        return "";
     const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
     for (int i = 0; i < count; ++i)
-        if (const char* listed = SDL_GetAudioDeviceName(i, capture ? 1 : 0); listed && name == listed)
-            return true;
-    return false;
+        if (const char* listed = SDL_GetAudioDeviceName(i, capture ? 1 : 0); listed && IsNamed(listed, name))
+            return listed;
+    return nullptr;
 }
 
 std::string SdlDevice::Shown() const
@@ -185,7 +204,10 @@ bool SdlDevice::Watch()
         log::Error("%s: %s lost; going on without it until it returns", role, Shown().c_str());
         return false;
     }
-    if (!sdl::RenewDriverWhileIdle() || !Listed() || !OpenNamed(nullptr))
+    if (!sdl::RenewDriverWhileIdle())
+        return false;
+    const char* listed = Listed();
+    if (!listed || !OpenNamed(*listed ? listed : nullptr, nullptr))
         return false;
     log::Info("%s: %s back", role, Shown().c_str());
     return true;

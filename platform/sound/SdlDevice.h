@@ -45,8 +45,10 @@ public:
     std::string Shown() const;
 
 private:
-    bool OpenNamed(std::string* error);
-    bool Listed() const;
+    bool OpenNamed(const char* listedName, std::string* error);
+    // SDL's name for the device now, "" when it has no name of its own
+    // (the default of a driver that cannot tell), null when it is not listed.
+    const char* Listed() const;
     void CloseDevice();
 
     bool capture;
