@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -116,7 +117,10 @@ void App::Tick()
     if (static_cast<DWORD>(now - frameStart) <= framePeriod)
         return;
     platform::FrameBegin();
+    const auto begun = std::chrono::steady_clock::now();
     TheEventManager().RunFrame();
+    const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+    frameStats.Add(now, cost.count(), framePeriod);
     platform::FrameEnd();
     frameStart = lastTime;
 }

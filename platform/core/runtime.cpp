@@ -7,6 +7,7 @@
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
+#include "platform/log.h"
 #include "platform/render/Trace.h"
 #include "platform/sound/SdlDevice.h"
 #include "platform/user/internal.h"
@@ -31,6 +32,7 @@ void RequestClose()
     if (closeRequested)
         return;
     if (HWND main = user::MainWindow()) {
+        log::Info("%ld frames drawn, as --frames asked: closing", frameIndex);
         closeRequested = true;
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
@@ -65,10 +67,7 @@ bool StartRuntime()
         StopRuntime();
         return false;
     }
-    if (!render::StartTrace()) {
-        StopRuntime();
-        return false;
-    }
+    render::StartTrace();
     return true;
 }
 
