@@ -76,7 +76,9 @@ bool PulseServer::Start(std::string* error)
         savedEnvironment.emplace_back(variable, previous ? previous : kUnset);
         setenv(variable.c_str(), value.c_str(), 1);
     }
-    const std::string command = "pulseaudio -n -F " + directory + "/pa.conf --exit-idle-time=-1 --daemonize=yes " +
+    // Its own settings folder too: the user running the tests may have no
+    // home to write in.
+    const std::string command = "XDG_CONFIG_HOME=" + directory + " pulseaudio -n -F " + directory + "/pa.conf --exit-idle-time=-1 --daemonize=yes " +
                                 "--log-target=file:" + directory + "/pa.log";
     if (std::system(command.c_str()) == 0) {
         for (int i = 0; i < 100; ++i) {
@@ -117,7 +119,7 @@ std::string PulseServer::Fifo(const std::string& source) const
 
 std::string PulseServer::Pactl(const std::string& arguments) const
 {
-    return Run("pactl " + arguments + " 2>&1");
+    return Run("pactl " + arguments + " 2>/dev/null");
 }
 
 bool PulseServer::UnloadSource(const std::string& source) const
@@ -125,7 +127,7 @@ bool PulseServer::UnloadSource(const std::string& source) const
     std::stringstream modules(Pactl("list short modules"));
     for (std::string line; std::getline(modules, line);)
         if (line.find("source_name=" + source + " ") != std::string::npos)
-            return Pactl("unload-module " + line.substr(0, line.find('\t'))).empty();
+            return std::system(("pactl unload-module " + line.substr(0, line.find('\t')) + " >/dev/null 2>&1").c_str()) == 0;
     return false;
 }
 

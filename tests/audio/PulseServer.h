@@ -22,7 +22,8 @@ public:
     void Stop();
     // The FIFO that feeds the pipe source `source`.
     std::string Fifo(const std::string& source) const;
-    // Runs pactl against this server; its standard output.
+    // Runs pactl against this server; its standard output (what it warns
+    // of, such as a home it cannot write in, is left out).
     std::string Pactl(const std::string& arguments) const;
     // Unloads, or loads again, the module of the pipe source `source`.
     bool UnloadSource(const std::string& source) const;

@@ -30,7 +30,8 @@ CONF
 }
 
 restart_pulse_server() {
-    pulseaudio -n -F "$PULSE_WORK/pa.conf" --exit-idle-time=-1 --daemonize=yes --log-target=file:"$PULSE_LOG"
+    # Its settings in the private folder too: the user may have no home.
+    XDG_CONFIG_HOME=$PULSE_WORK pulseaudio -n -F "$PULSE_WORK/pa.conf" --exit-idle-time=-1 --daemonize=yes --log-target=file:"$PULSE_LOG"
     # module-pipe-source makes its FIFO itself; the server is up once both exist.
     for _ in $(seq 50); do
         [ -S "$XDG_RUNTIME_DIR/pulse/native" ] && [ -p "$PULSE_FIFO" ] && break
