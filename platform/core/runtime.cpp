@@ -7,6 +7,7 @@
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
+#include "platform/record/Recorder.h"
 #include "platform/render/Trace.h"
 #include "platform/user/internal.h"
 
@@ -69,6 +70,7 @@ bool StartRuntime()
 
 void StopRuntime()
 {
+    record::Finish();
     if (!currentBackend)
         return;
     render::StopTrace();
