@@ -4,6 +4,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/progress.h"
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
@@ -71,6 +72,7 @@ bool StartRuntime()
 void StopRuntime()
 {
     record::Finish();
+    progress::Clear();
     if (!currentBackend)
         return;
     render::StopTrace();
@@ -105,6 +107,7 @@ void FrameEnd()
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, false);
     ++frameIndex;
+    progress::FrameDone(frameIndex);
     if (Options().frames >= 0 && frameIndex >= Options().frames)
         RequestClose();
 }
@@ -132,6 +135,7 @@ void ClearFailure()
 void NoteOutputFailure(const std::string& file, const std::string& reason)
 {
     outputFailed = true;
+    progress::Clear();
     std::fprintf(stderr, "quorin: cannot write %s: %s\n", file.c_str(), reason.c_str());
 }
 

@@ -109,14 +109,15 @@ private:
         held = Queue::Item{};
     }
 
-    // Whole packets up to the start of the frame still open; at the end, all.
+    // Whole packets, never past the video already in the file (so a file cut
+    // short ends with both together); at the end, all.
     void WriteSound(bool end)
     {
         if (failed || !opened)
             return;
         const int packet = container.SoundPacketFrames();
         const std::int64_t limit =
-            end ? timeline.SoundTaken() + timeline.ReadyFrames() : timeline.SettledMs() * kSoundFramesPerMs;
+            end ? timeline.SoundTaken() + timeline.ReadyFrames() : container.VideoEndMs() * kSoundFramesPerMs;
         while (!failed && timeline.ReadyFrames() > 0) {
             const int frames = static_cast<int>(std::min<std::int64_t>(packet, timeline.ReadyFrames()));
             if (timeline.SoundTaken() + frames > limit || (!end && frames < packet))
