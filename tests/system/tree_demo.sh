@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demo without a display: one visitor cycle of the demo voice writes its
 # frames, a contact sheet, the voice memory file, the sound played and a
-# video, outside the checkout; the same run again, with one renderer thread, gives the same
-# frames, memory file and sound, byte for byte.
+# video, outside the checkout; the same run again, with one renderer thread,
+# gives the same frames, memory file and sound, byte for byte.
 set -u
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
