@@ -169,13 +169,13 @@ bool Container::Finish()
         }
         // The index goes in even after a failure: the space set aside for it
         // keeps what was written playable.
-        if (headerWritten) {
-            const int result = av_write_trailer(format);
-            if (result < 0)
-                Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
-        }
-        if (!file.Close(&reason))
+        const int result = headerWritten ? av_write_trailer(format) : AVERROR(EINVAL);
+        if (headerWritten && result < 0)
+            Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
+        const bool closed = file.Close(&reason);
+        if (!closed)
             Fail(reason);
+        playable = headerWritten && result >= 0 && closed;
         format->pb = nullptr;
         headerWritten = false;
     }

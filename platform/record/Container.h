@@ -35,6 +35,8 @@ public:
     bool Finish();
 
     const std::string& Error() const { return error; }
+    // True once the index is in the file: it plays, to its last frame.
+    bool Playable() const { return playable; }
     // The video so far, as it stands in the file.
     long FramesWritten() const { return framesWritten; }
     std::int64_t VideoEndMs() const { return videoEndMs; }
@@ -53,6 +55,7 @@ private:
     AVPacket* packet = nullptr;
     bool open = false;
     bool headerWritten = false;
+    bool playable = false;
     bool stopped = false; // no more packets go to the file
     std::string error;
     std::int64_t bytesGiven = 0;

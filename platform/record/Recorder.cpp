@@ -156,7 +156,7 @@ private:
         failed = true;
         container.Finish();
         std::string reason = container.Error();
-        if (container.FramesWritten() > 0)
+        if (container.Playable())
             reason += "; the video ends after " + std::to_string(container.FramesWritten()) + " frames (" +
                       Seconds(container.VideoEndMs()) + ")";
         recording.failure = reason;
