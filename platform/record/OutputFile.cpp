@@ -120,7 +120,7 @@ bool OutputFile::Reserve(std::int64_t bytes, std::string* error)
         }
         failure = errno;
         if (failure == EOPNOTSUPP || failure == ENOSYS) {
-            canReserve = true;
+            canReserve = false;
             return true;
         }
     }
