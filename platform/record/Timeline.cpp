@@ -78,15 +78,20 @@ void Timeline::Place(std::int64_t position, const std::int16_t* samples, int fra
 void Timeline::Consume(int frames)
 {
     frames = std::min(frames, ReadyFrames());
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(frames) * 2);
+    consumed += static_cast<std::size_t>(frames);
     soundTaken += frames;
+    // What was taken is let go of now and then, not at every packet.
+    if (consumed >= static_cast<std::size_t>(kSoundRate)) {
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(consumed) * 2);
+        consumed = 0;
+    }
 }
 
 void Timeline::EndSound()
 {
     const std::int64_t total = EndMs() * kSoundFramesPerMs;
     const std::int64_t ready = std::max<std::int64_t>(0, total - soundTaken);
-    pending.resize(static_cast<std::size_t>(ready) * 2, 0);
+    pending.resize((consumed + static_cast<std::size_t>(ready)) * 2, 0);
 }
 
 } // namespace platform::record

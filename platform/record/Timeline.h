@@ -35,8 +35,8 @@ public:
     void AddSound(std::uint32_t tapStart, std::int64_t firstFrame, const std::int16_t* samples, int frames);
     // The sound ready for the encoder, from stereo frame SoundTaken() of the
     // recording on; Consume drops what was taken.
-    const std::int16_t* ReadySound() const { return pending.data(); }
-    int ReadyFrames() const { return static_cast<int>(pending.size() / 2); }
+    const std::int16_t* ReadySound() const { return pending.data() + 2 * consumed; }
+    int ReadyFrames() const { return static_cast<int>(pending.size() / 2 - consumed); }
     void Consume(int frames);
     std::int64_t SoundTaken() const { return soundTaken; }
     // At the end: the sound cut or filled with silence to the video's end.
@@ -56,6 +56,7 @@ private:
     std::int64_t lastDuration = 0;
     std::vector<Early> early;    // sound that came before the first frame
     std::vector<std::int16_t> pending;
+    std::size_t consumed = 0;    // stereo frames at the front of `pending` already taken
     std::int64_t soundTaken = 0; // stereo frames handed on
 };
 

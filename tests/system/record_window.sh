@@ -20,8 +20,11 @@ fail() {
 }
 
 start_x_session || { echo "FAIL: no X session"; exit 1; }
-# The voice comes as the title goes; its first replay is under 6 s in.
-SDL_AUDIODRIVER=dummy "$QUORIN" --windowed --frames 130 --voice "$SOURCE/examples/voice.wav" --voice-start 2.5 \
+# The voice comes as the title goes; its first replay is under 6 s in. Under
+# the sanitizers the GL driver is unloaded before the leak check, so its
+# allocations can be neither named nor suppressed: the recorder's leaks are
+# checked by the headless runs.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --windowed --frames 130 --voice "$SOURCE/examples/voice.wav" --voice-start 2.5 \
     --record run.mp4 --audio-out played.wav 2>err.txt || fail "the windowed run ended with status $?: $(cat err.txt)"
 
 # On the real clock a frame the encoder has no room for is left out (the
