@@ -50,7 +50,7 @@ std::string Seconds(std::int64_t milliseconds)
 
 // The worker's side: frames wait one step, until the next one tells how long
 // they were on screen; sound goes to the encoder in whole packets as far as
-// the video's time is settled, and at the end exactly to the video's end.
+// the video in the file reaches, and at the end exactly to the video's end.
 class Worker {
 public:
     explicit Worker(Recording& recording) : recording(recording), queue(recording.queue) {}
