@@ -2,7 +2,8 @@
 # A video of a windowed run under Xvfb, on the real clock: the frames shown
 # in the window, each as long as it was on screen, and the sound that went
 # to the speakers (SDL's dummy device here) with the replay of the voice
-# where --audio-out has it. Prints the frames' pace for the record.
+# where --audio-out has it; SIGTERM finishes the file. Prints the frames'
+# pace for the record.
 set -u
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
@@ -42,4 +43,17 @@ ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 r
     awk 'NR > 1 { d = ($1 - last) * 1000; n++; sum += d; if (d > max) max = d; if (d < min || n == 1) min = d }
          { last = $1 }
          END { printf "frame intervals: %d, mean %.1f ms, min %.0f ms, max %.0f ms\n", n, sum / n, min, max }'
+
+# SIGTERM to a windowed run closes the window as a close request does, and
+# the video is finished on the way out.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --windowed --record ended.mp4 \
+    2>err.txt &
+pid=$!
+wait_for_window Quorin 60 >/dev/null || fail "no window for the recording ended by SIGTERM"
+sleep 1
+kill -TERM "$pid"
+wait_for_exit "$pid" 30 || fail "the windowed run did not end on SIGTERM"
+[ "${EXIT_STATUS:-1}" -eq 0 ] || fail "SIGTERM ended the windowed run with status ${EXIT_STATUS:-none}: $(cat err.txt)"
+decodes_cleanly ended.mp4 || fail "the windowed video ended by SIGTERM does not play"
+[ "$(video_frames ended.mp4)" -gt 0 ] || fail "the windowed video ended by SIGTERM has no frames"
 exit $failures
