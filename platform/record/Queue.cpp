@@ -173,4 +173,10 @@ bool Queue::TakeRefusal(std::string* reason)
     return true;
 }
 
+bool Queue::Refusing()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return refusing;
+}
+
 } // namespace platform::record

@@ -63,6 +63,7 @@ public:
 
     // The application's thread: the reason of a refusal, once.
     bool TakeRefusal(std::string* reason);
+    bool Refusing();
 
 private:
     bool FrameRoom(bool wait, std::unique_lock<std::mutex>& lock);

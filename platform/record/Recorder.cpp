@@ -32,6 +32,7 @@ struct Recording {
     int height = 0;
     Queue queue;
     std::thread worker;
+    long framesLeftOut = 0; // on the real clock, for want of room in the queue
     // The worker's results, read once it has ended.
     long frames = 0;
     std::int64_t durationMs = 0;
@@ -243,7 +244,9 @@ void AddFrame(const std::uint32_t* pixels, int width, int height, int pitchBytes
     if (!recording)
         return;
     TellRefusal(*recording);
-    recording->queue.PushFrame(pixels, width, height, pitchBytes, timeGetTime(), Waits());
+    if (!recording->queue.PushFrame(pixels, width, height, pitchBytes, timeGetTime(), Waits()) &&
+        !recording->queue.Refusing())
+        ++recording->framesLeftOut;
 }
 
 std::unique_ptr<sound::Output> OpenSoundTap()
@@ -263,6 +266,9 @@ void Finish()
     if (current->failure.empty() && current->frames > 0)
         log::Info("recorded %s: %ld frames, %s", current->path.c_str(), current->frames,
                   Seconds(current->durationMs).c_str());
+    if (current->framesLeftOut > 0)
+        log::Info("recording %s: %ld frames left out, the encoder fell behind", current->path.c_str(),
+                  current->framesLeftOut);
     current.reset();
 }
 
