@@ -27,6 +27,15 @@ constexpr int kSoundSlots = 240;
 constexpr int kSoundSlotFrames = 1024;
 
 struct Recording {
+    // A recording still running when the process ends is finished too.
+    ~Recording()
+    {
+        if (!worker.joinable())
+            return;
+        queue.Close();
+        worker.join();
+    }
+
     std::string path;
     int width = 0;
     int height = 0;
@@ -261,7 +270,8 @@ void Finish()
     if (!current)
         return;
     current->queue.Close();
-    current->worker.join();
+    if (current->worker.joinable())
+        current->worker.join();
     TellRefusal(*current);
     if (current->failure.empty() && current->frames > 0)
         log::Info("recorded %s: %ld frames, %s", current->path.c_str(), current->frames,
