@@ -137,3 +137,45 @@ TEST_F(FilesTest, FaultSwitchFailsOneNameOrAll)
     }
     EXPECT_EQ(ReadAll("data\\a.txt", "rb"), "a");
 }
+
+// Run from a folder without data/, as an installed program is.
+TEST_F(FilesTest, InstalledTheVoiceMemoryIsWrittenToAPrivateStateFolderAndReadBack)
+{
+    const std::string state = ScratchDirectory() + "/state/quorin";
+    std::FILE* file = platform::OpenFile("data\\memory.wav", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("voice", file);
+    std::fclose(file);
+    EXPECT_FALSE(std::filesystem::exists("data"));
+    struct stat info {};
+    ASSERT_EQ(stat(state.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadAll((state + "/memory.wav").c_str(), "rb"), "voice");
+    EXPECT_EQ(ReadAll("data\\memory.wav", "rb"), "voice");
+    // The music loader names it under the working directory.
+    const std::string loaderName = ScratchDirectory() + "\\data\\memory.wav";
+    EXPECT_EQ(ReadAll(loaderName.c_str(), "rb"), "voice");
+}
+
+TEST_F(FilesTest, InstalledTheUsersSettingsComeBeforeTheStateFolder)
+{
+    WriteFile("config/quorin/theStrings.ini", "settings");
+    WriteFile("state/quorin/theStrings.ini", "older");
+    WriteFile("state/quorin/Ground.bmp", "own ground");
+    EXPECT_EQ(ReadAll("data\\theStrings.ini", "rt"), "settings");
+    EXPECT_EQ(ReadAll("data\\ground.bmp", "rb"), "own ground");
+    EXPECT_EQ(ReadAll("data\\title.png", "rb"), "<none>");
+    EXPECT_EQ(platform::MapSystemPath("data\\title.png").substr(0, 1), "/") << "named by its installed path";
+}
+
+TEST_F(FilesTest, WithADataFolderThePerUserFoldersAreNeverUsed)
+{
+    WriteFile("config/quorin/theStrings.ini", "settings");
+    WriteFile("data/other.txt", "");
+    EXPECT_EQ(ReadAll("data\\theStrings.ini", "rt"), "<none>");
+    std::FILE* file = platform::OpenFile("data\\memory.wav", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::exists("data/memory.wav"));
+    EXPECT_FALSE(std::filesystem::exists(ScratchDirectory() + "/state"));
+}
