@@ -8,6 +8,7 @@
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
 #include "platform/render/Trace.h"
+#include "platform/service.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -64,6 +65,7 @@ bool StartRuntime()
         StopRuntime();
         return false;
     }
+    service::Start();
     return true;
 }
 
@@ -71,6 +73,7 @@ void StopRuntime()
 {
     if (!currentBackend)
         return;
+    service::Stop();
     render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();
@@ -102,6 +105,7 @@ void FrameEnd()
 {
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, false);
+    service::FrameDone();
     ++frameIndex;
     if (Options().frames >= 0 && frameIndex >= Options().frames)
         RequestClose();
