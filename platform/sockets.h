@@ -128,4 +128,12 @@ namespace platform::net {
 // host's addresses.
 int SendToFrom(SOCKET s, const char* buffer, int length, const sockaddr_in& to, const in_addr& from);
 
+enum class Lookup { Pending, Found, Failed };
+// Looks a host up without waiting, for callers on the frame loop: a dotted
+// address answers at once; a name goes to the system's resolver on a thread
+// of its own, and later calls with the same name answer Pending until it is
+// done. Each answer other than Pending ends that look-up, so the next call
+// asks the resolver afresh. `address` is in network byte order.
+Lookup LookUpWithoutWaiting(const char* name, ULONG* address);
+
 } // namespace platform::net
