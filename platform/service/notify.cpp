@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/faults.h"
 
@@ -27,10 +28,12 @@ std::uint64_t MonotonicUs()
 // sees that a stalled loop sends no ping.
 void StallIfAsked()
 {
+    // Named once: a frame allocates nothing.
+    static const std::string point = "service.FrameStall";
     long stallMs = 0;
-    if (!faults::Active("service.FrameStall", &stallMs))
+    if (!faults::Active(point, &stallMs))
         return;
-    faults::Clear("service.FrameStall");
+    faults::Clear(point);
     const timespec pause{stallMs / 1000, (stallMs % 1000) * 1000000};
     nanosleep(&pause, nullptr);
 }
