@@ -7,6 +7,7 @@
 
 #include "network/PeerLink.h"
 #include "platform/core/clock.h"
+#include "platform/faults.h"
 #include "platform/multimedia.h"
 #include "tests/network/NetworkFixture.h"
 
@@ -213,4 +214,22 @@ TEST_F(PeerLinkReconnectTest, WithoutReconnectionNeitherALateServerNorOneThatCam
     ASSERT_TRUE(RunUntil([&] { return link->slots[0].socket == 0; }));
     EXPECT_EQ(AcceptWhileRunning(300), INVALID_SOCKET);
     EXPECT_EQ(link->imageReady, 1) << "the specified link keeps its last picture";
+}
+
+TEST_F(PeerLinkReconnectTest, AHostThatDoesNotResolveIsLookedUpAgainOnEveryTry)
+{
+    RefusingServer();
+    Listen();
+    testing::internal::CaptureStderr();
+    {
+        platform::faults::Scoped unresolvable("net.Resolve");
+        StartLink(true);
+        EXPECT_EQ(link->slots[0].socket, 0u);
+        EXPECT_EQ(AcceptWhileRunning(200), INVALID_SOCKET);
+    }
+    const SOCKET connection = AcceptWhileRunning();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(connection, INVALID_SOCKET) << "the host was not looked up again";
+    EXPECT_EQ(CountOf(log, "cannot resolve 127.0.0.1, trying again"), 1) << log;
+    closesocket(connection);
 }
