@@ -61,10 +61,7 @@ bool StartRuntime()
     if (!backend.Init())
         return false;
     currentBackend = &backend;
-    if (!render::StartTrace()) {
-        StopRuntime();
-        return false;
-    }
+    render::StartTrace();
     service::Start();
     return true;
 }
