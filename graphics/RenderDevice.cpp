@@ -222,10 +222,28 @@ void RenderDevice::PresentAndRecover(HWND hwnd)
     ResizeToWindow(hwnd);
 }
 
+void RenderDevice::AddResource(DeviceResource* resource)
+{
+    resources.push_back(resource);
+    resource->listedBy = this;
+}
+
+void RenderDevice::RemoveResource(DeviceResource* resource)
+{
+    const int index = resources.find(resource);
+    if (index >= 0)
+        resources.erase(index);
+    resource->listedBy = nullptr;
+}
+
+// Resources that outlive the device (the floating images live until process
+// exit) are told that no list holds them any more.
 void RenderDevice::ReleaseAll()
 {
     ReleaseAndClear(backBuffer);
     ReleaseAndClear(depthStencil);
+    for (int index = 0; index < resources.size(); ++index)
+        static_cast<DeviceResource*>(resources[index])->listedBy = nullptr;
     resources.clear();
     ReleaseAndClear(device);
     ReleaseAndClear(direct3d);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -294,8 +295,8 @@ TEST_F(RenderDeviceTest, LossIsRecoveredOnlyOnceTheDeviceCanBeReset)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource first("A", &notes), second("B", &notes);
-    renderDevice.resources.push_back(&first);
-    renderDevice.resources.push_back(&second);
+    renderDevice.AddResource(&first);
+    renderDevice.AddResource(&second);
 
     platform::faults::Scoped lost(faults::kPresent, D3DERR_DEVICELOST);
     {
@@ -316,6 +317,28 @@ TEST_F(RenderDeviceTest, LossIsRecoveredOnlyOnceTheDeviceCanBeReset)
     EXPECT_EQ(renderDevice.resources.size(), 0);
 }
 
+// A resource leaves the list when it is destroyed, so a later reset calls
+// only the living; one that outlives the device (the floating images live
+// until process exit) has nothing left to leave.
+TEST_F(RenderDeviceTest, ADestroyedResourceLeavesTheList)
+{
+    HWND hwnd = MakeWindow(64, 48);
+    auto renderDevice = std::make_unique<RenderDevice>();
+    ASSERT_TRUE(renderDevice->Init(hwnd, 64, 48, false));
+    std::vector<std::string> notes;
+    NotedResource outliving("A", &notes);
+    renderDevice->AddResource(&outliving);
+    {
+        NotedResource shortLived("B", &notes);
+        renderDevice->AddResource(&shortLived);
+        EXPECT_EQ(renderDevice->resources.size(), 2);
+    }
+    EXPECT_EQ(renderDevice->resources.size(), 1);
+    EXPECT_TRUE(renderDevice->ResetDevice());
+    EXPECT_EQ(notes, (std::vector<std::string>{"A lost", "A reset"}));
+    renderDevice.reset();
+}
+
 TEST_F(RenderDeviceTest, PresentWithoutLossAndOtherCodesChangeNothing)
 {
     HWND hwnd = MakeWindow(64, 48);
@@ -323,7 +346,7 @@ TEST_F(RenderDeviceTest, PresentWithoutLossAndOtherCodesChangeNothing)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource resource("A", &notes);
-    renderDevice.resources.push_back(&resource);
+    renderDevice.AddResource(&resource);
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     renderDevice.PresentAndRecover(hwnd);
     {
@@ -340,7 +363,7 @@ TEST_F(RenderDeviceTest, AFailedRecoveryLeavesTheSurfacesNullAndIsTriedAgain)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource resource("A", &notes);
-    renderDevice.resources.push_back(&resource);
+    renderDevice.AddResource(&resource);
     platform::faults::Scoped lost(faults::kPresent, D3DERR_DEVICELOST);
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     {
@@ -364,7 +387,7 @@ TEST_F(RenderDeviceTest, ResetStopsWhenASurfaceCannotBeHad)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource resource("A", &notes);
-    renderDevice.resources.push_back(&resource);
+    renderDevice.AddResource(&resource);
     for (const std::string& point : {faults::kGetBackBuffer, faults::kGetDepthStencilSurface}) {
         platform::faults::Scoped fault(point);
         notes.clear();
