@@ -204,28 +204,16 @@ bool RunsInstalled()
     return !IsDirectory("data");
 }
 
-std::string CurrentDirectory()
-{
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-}
-
 bool StartsWithFolder(const std::string& path, const std::string& folder)
 {
     return path.size() > folder.size() + 1 && strncasecmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
            path[folder.size()] == '/';
 }
 
-// "X" of "data/X", or of the working directory's "/.../data/X" (the music
-// loader joins its search directory, the working directory, to the name).
+// "X" of "data/X"; empty for any other name.
 std::string DataLeaf(const std::string& path)
 {
-    if (StartsWithFolder(path, "data"))
-        return path.substr(5);
-    const std::string here = CurrentDirectory() + "/";
-    if (here.size() > 1 && path.compare(0, here.size(), here) == 0)
-        return DataLeaf(path.substr(here.size()));
-    return {};
+    return StartsWithFolder(path, "data") ? path.substr(5) : std::string();
 }
 
 std::string HomeFolder(const char* variable, const char* fallback)

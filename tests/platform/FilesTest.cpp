@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/MusicPlayer.h"
+#include "audio/SoundSegment.h"
+#include "audio/VoiceMemory.h"
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "tests/support/HeadlessRuntime.h"
@@ -152,9 +155,25 @@ TEST_F(FilesTest, InstalledTheVoiceMemoryIsWrittenToAPrivateStateFolderAndReadBa
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(ReadAll((state + "/memory.wav").c_str(), "rb"), "voice");
     EXPECT_EQ(ReadAll("data\\memory.wav", "rb"), "voice");
-    // The music loader names it under the working directory.
-    const std::string loaderName = ScratchDirectory() + "\\data\\memory.wav";
-    EXPECT_EQ(ReadAll(loaderName.c_str(), "rb"), "voice");
+}
+
+// The voice memory is written through mmio and read back by the music
+// loader, both by the system's name.
+TEST_F(FilesTest, InstalledTheMusicLoaderFindsTheVoiceMemoryItWrote)
+{
+    MusicPlayer player;
+    ASSERT_TRUE(player.Init(nullptr));
+    VoiceMemory memory;
+    const std::vector<std::int16_t> block(VoiceMemory::kBlockBytes / 2, 1000);
+    ASSERT_TRUE(memory.AppendBlock(block.data()));
+    std::unique_ptr<SoundSegment> segment;
+    ASSERT_TRUE(PlayVoiceMemory(memory, segment, player));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_NE(segment->segment, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(ScratchDirectory() + "/state/quorin/memory.wav"));
+    EXPECT_FALSE(std::filesystem::exists("data"));
+    segment.reset();
+    player.Release();
 }
 
 TEST_F(FilesTest, InstalledTheUsersSettingsComeBeforeTheStateFolder)
