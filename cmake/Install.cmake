@@ -12,19 +12,23 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/quorin.1 ${CMAKE_SOURCE_DIR}/dist/quorin-
 
 # The units and the autostart entry name the programs by their full path,
 # which is known only when installing (cmake --install --prefix P, or the
-# package's /usr): they are written then.
-set(QUORIN_DIST_OUT ${CMAKE_BINARY_DIR}/dist)
+# package's /usr): they are written then, each install into a folder of its
+# own, so that two installs at once (a test's prefix, the package) never
+# swap their files.
 install(CODE "
   set(QUORIN_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  string(MD5 made \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(made \"${CMAKE_BINARY_DIR}/dist/\${made}\")
   foreach(name quorin.service quorin-imageserver.service quorin.desktop)
-    configure_file(\"${CMAKE_SOURCE_DIR}/dist/\${name}.in\" \"${QUORIN_DIST_OUT}/\${name}\" @ONLY)
+    configure_file(\"${CMAKE_SOURCE_DIR}/dist/\${name}.in\" \"\${made}/\${name}\" @ONLY)
   endforeach()
+  file(INSTALL \"\${made}/quorin.service\" \"\${made}/quorin-imageserver.service\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  # Opt-in, as the service is: copied to ~/.config/autostart/ (one user) or
+  # /etc/xdg/autostart/ (every user) where no systemd user session runs.
+  file(INSTALL \"\${made}/quorin.desktop\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/quorin/autostart\")
+  file(REMOVE_RECURSE \"\${made}\")
 ")
-install(FILES ${QUORIN_DIST_OUT}/quorin.service ${QUORIN_DIST_OUT}/quorin-imageserver.service
-        DESTINATION lib/systemd/user)
-# Opt-in, as the service is: copied to ~/.config/autostart/ (one user) or
-# /etc/xdg/autostart/ (every user) where no systemd user session runs.
-install(FILES ${QUORIN_DIST_OUT}/quorin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/autostart)
 
 set(CPACK_PACKAGE_NAME quorin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
