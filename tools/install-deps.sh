@@ -12,6 +12,7 @@ PACKAGES=(
     pulseaudio pulseaudio-utils
     imagemagick python3
     clang libclang-rt-14-dev
+    libsystemd-dev dpkg-dev systemd man-db
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

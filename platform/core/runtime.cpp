@@ -9,6 +9,7 @@
 #include "platform/kernel/builtin_modules.h"
 #include "platform/log.h"
 #include "platform/render/Trace.h"
+#include "platform/service.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -63,6 +64,7 @@ bool StartRuntime()
         return false;
     currentBackend = &backend;
     render::StartTrace();
+    service::Start();
     return true;
 }
 
@@ -70,6 +72,7 @@ void StopRuntime()
 {
     if (!currentBackend)
         return;
+    service::Stop();
     render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();
@@ -101,6 +104,7 @@ void FrameEnd()
 {
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, false);
+    service::FrameDone();
     ++frameIndex;
     if (Options().frames >= 0 && frameIndex >= Options().frames)
         RequestClose();
