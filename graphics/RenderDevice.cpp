@@ -5,6 +5,7 @@
 #include "graphics/DeviceResource.h"
 #include "platform/d3dx9.h"
 #include "platform/kernel.h"
+#include "platform/log.h"
 #include "platform/user.h"
 
 namespace {
@@ -45,7 +46,7 @@ D3DCOLORVALUE Colour(float r, float g, float b, float a)
 
 RenderDevice::RenderDevice()
     : d3dModule(nullptr), direct3d(nullptr), device(nullptr), backBuffer(nullptr), depthStencil(nullptr),
-      presentParams{}
+      presentParams{}, lost(false)
 {
 }
 
@@ -216,10 +217,17 @@ void RenderDevice::PresentAndRecover(HWND hwnd)
 {
     if (device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST)
         return;
+    if (!lost)
+        platform::log::Error("the render device was lost");
+    lost = true;
     if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET)
         return;
     ResetDevice();
     ResizeToWindow(hwnd);
+    if (backBuffer) {
+        platform::log::Info("the render device was reset");
+        lost = false;
+    }
 }
 
 void RenderDevice::AddResource(DeviceResource* resource)

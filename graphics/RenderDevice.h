@@ -44,4 +44,6 @@ private:
     void FillPresentParams(HWND hwnd, int width, int height, bool windowed);
     void NotifyLost();
     void NotifyReset();
+
+    bool lost; // told in the log once per loss
 };

@@ -8,8 +8,10 @@
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
+#include "platform/log.h"
 #include "platform/record/Recorder.h"
 #include "platform/render/Trace.h"
+#include "platform/service.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -32,6 +34,7 @@ void RequestClose()
     if (closeRequested)
         return;
     if (HWND main = user::MainWindow()) {
+        log::Info("%ld frames drawn, as --frames asked: closing", frameIndex);
         closeRequested = true;
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
@@ -63,6 +66,7 @@ bool StartRuntime()
         return false;
     currentBackend = &backend;
     render::StartTrace();
+    service::Start();
     return true;
 }
 
@@ -72,6 +76,7 @@ void StopRuntime()
     progress::Clear();
     if (!currentBackend)
         return;
+    service::Stop();
     render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();
@@ -103,6 +108,7 @@ void FrameEnd()
 {
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, false);
+    service::FrameDone();
     ++frameIndex;
     progress::FrameDone(frameIndex);
     if (Options().frames >= 0 && frameIndex >= Options().frames)

@@ -12,6 +12,7 @@
 #include "platform/d3dx9.h"
 #include "platform/faults.h"
 #include "platform/kernel.h"
+#include "platform/log.h"
 #include "tests/graphics/GraphicsSupport.h"
 
 namespace {
@@ -368,9 +369,12 @@ TEST_F(RenderDeviceTest, AFailedRecoveryLeavesTheSurfacesNullAndIsTriedAgain)
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     {
         platform::faults::Scoped failing(faults::kReset, D3DERR_DEVICELOST);
+        // The debugger's text alone: the operator's log of the loss is held elsewhere.
+        platform::log::Configure(false, false);
         testing::internal::CaptureStderr();
         renderDevice.PresentAndRecover(hwnd);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "D3DERR_DEVICELOST\nD3DERR_DEVICELOST\n");
+        platform::log::Configure(true, false);
     }
     EXPECT_EQ(renderDevice.backBuffer, nullptr);
     EXPECT_EQ(notes, (std::vector<std::string>{"A lost", "A lost"})) << "no reset is reported after a failure";
@@ -395,4 +399,36 @@ TEST_F(RenderDeviceTest, ResetStopsWhenASurfaceCannotBeHad)
         EXPECT_EQ(notes, std::vector<std::string>{"A lost"});
     }
     EXPECT_EQ(renderDevice.depthStencil, nullptr);
+}
+
+// The operator hears of a loss once, however many frames it lasts, and of
+// the reset that ends it.
+TEST_F(RenderDeviceTest, ALossAndItsResetAreLoggedOnceEach)
+{
+    HWND hwnd = MakeWindow(64, 48);
+    RenderDevice renderDevice;
+    ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
+    platform::log::Configure(true, false);
+    testing::internal::CaptureStderr();
+    {
+        platform::faults::Scoped lost(faults::kPresent, D3DERR_DEVICELOST);
+        {
+            platform::faults::Scoped notYet(faults::kTestCooperativeLevel, D3DERR_DEVICELOST);
+            for (int frame = 0; frame < 3; ++frame)
+                renderDevice.PresentAndRecover(hwnd);
+        }
+        platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
+        renderDevice.PresentAndRecover(hwnd);
+    }
+    renderDevice.PresentAndRecover(hwnd);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const auto count = [&](const std::string& text) {
+        std::size_t found = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("quorin: error: the render device was lost\n"), 1u) << log;
+    EXPECT_EQ(count("quorin: the render device was reset\n"), 1u) << log;
+    EXPECT_EQ(count("\n"), 2u) << log;
 }
