@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Memory that cannot be had ends the program with status 1 and one line,
 # wherever it runs out, never with an abort: runs under address-space limits
-# from too small to load the program's libraries up to enough to run.
+# from too small to load the program's libraries up to the first that is
+# enough to run.
 # (One renderer thread: the worker pool's own start is not what this is about.)
 set -u
 BUILD=$(cd "$1" && pwd)
@@ -15,7 +16,7 @@ cp -r "$2/data" "$WORK/"
 cd "$WORK"
 failures=0
 out_of_memory=0
-for limit in $(seq 16000 4000 80000); do
+for limit in $(seq 16000 4000 1048576); do
     status=0
     (ulimit -v "$limit"; exec "$BUILD/quorin" --headless --threads 1 --frames 20) >/dev/null 2>err.txt || status=$?
     if grep -q "error while loading shared libraries" err.txt; then
@@ -28,6 +29,8 @@ for limit in $(seq 16000 4000 80000); do
         [ "$status" -eq 1 ] && tail -n1 err.txt | grep -q "^quorin: start-up failed: " ||
             { echo "FAIL: under $limit kB: status $status"; cat err.txt; failures=$((failures + 1)); }
         grep -q "start-up failed: out of memory" err.txt && out_of_memory=$((out_of_memory + 1))
+    else
+        break
     fi
 done
 [ "$out_of_memory" -gt 0 ] || { echo "FAIL: no limit ran out of memory with the line saying so"; failures=$((failures + 1)); }
