@@ -146,4 +146,12 @@ int GetKeepAlive(SOCKET s, KeepAlive* settings);
 // came. For a program that has nothing to do between socket events.
 void WaitForSocketEvents(int waitMs);
 
+enum class Lookup { Pending, Found, Failed };
+// Looks a host up without waiting, for callers on the frame loop: a dotted
+// address answers at once; a name goes to the system's resolver on a thread
+// of its own, and later calls with the same name answer Pending until it is
+// done. Each answer other than Pending ends that look-up, so the next call
+// asks the resolver afresh. `address` is in network byte order.
+Lookup LookUpWithoutWaiting(const char* name, ULONG* address);
+
 } // namespace platform::net

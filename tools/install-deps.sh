@@ -7,12 +7,14 @@ PACKAGES=(
     build-essential cmake pkg-config git
     libsdl2-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev libkissfft-dev
+    libfftw3-dev libkissfft-dev libsamplerate0-dev
     libegl-dev libgl-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
-    imagemagick python3 valgrind
+    imagemagick python3 time valgrind
     clang libclang-rt-14-dev
+    libsystemd-dev dpkg-dev systemd man-db
+    libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -4,11 +4,15 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/progress.h"
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
 #include "platform/log.h"
+#include "platform/record/Recorder.h"
 #include "platform/render/Trace.h"
+#include "platform/service.h"
+#include "platform/sound/SdlDevice.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -62,14 +66,22 @@ bool StartRuntime()
     if (!backend.Init())
         return false;
     currentBackend = &backend;
+    if (!sound::CheckChosenDevices()) {
+        StopRuntime();
+        return false;
+    }
     render::StartTrace();
+    service::Start();
     return true;
 }
 
 void StopRuntime()
 {
+    record::Finish();
+    progress::Clear();
     if (!currentBackend)
         return;
+    service::Stop();
     render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();
@@ -101,7 +113,9 @@ void FrameEnd()
 {
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, false);
+    service::FrameDone();
     ++frameIndex;
+    progress::FrameDone(frameIndex);
     if (Options().frames >= 0 && frameIndex >= Options().frames)
         RequestClose();
 }
@@ -129,6 +143,7 @@ void ClearFailure()
 void NoteOutputFailure(const std::string& file, const std::string& reason)
 {
     outputFailed = true;
+    progress::Clear();
     std::fprintf(stderr, "quorin: cannot write %s: %s\n", file.c_str(), reason.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend/Backend.h"
+#include "platform/record/Recorder.h"
 #include "platform/render/ContactSheet.h"
 #include "platform/render/PngFile.h"
 #include "platform/runtime.h"
@@ -64,6 +65,7 @@ void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int heigh
     long frame = FrameIndex();
     if (pixels && !options.dumpDir.empty()) DumpFrame(options.dumpDir, frame, pixels, width, height, pitchBytes);
     if (pixels && !options.sheetFile.empty()) AddToSheet(frame, pixels, width, height, pitchBytes);
+    if (pixels && !options.recordFile.empty()) record::AddFrame(pixels, width, height, pitchBytes);
     CurrentBackend().Present(window, pixels, width, height, pitchBytes, interval);
 }
 

@@ -17,6 +17,9 @@ public:
     // Writes the next `count` samples and answers true when they are all
     // captured by `now`.
     virtual bool NextBlock(std::uint32_t now, std::int16_t* out, int count) = 0;
+    // Looks after the device behind the source (gone, back, silent); called
+    // on every pass of the message pump, started or not.
+    virtual void Watch() {}
 };
 
 } // namespace platform::sound

@@ -88,6 +88,21 @@ TEST(CommandLine, HelpAndVersion)
         EXPECT_NE(UsageText().find(option), std::string::npos) << option << " is missing from the usage";
 }
 
+TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
+{
+    const CommandLine line = Parse({"--record", "run.WebM", "--record-size", "320x240"});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.options.recordFile, "run.WebM");
+    EXPECT_EQ(line.options.recordWidth, 320);
+    EXPECT_EQ(line.options.recordHeight, 240);
+    EXPECT_EQ(Parse({"--record", "a.mp4"}).options.recordWidth, 640);
+    EXPECT_EQ(Parse({"--record", "a.mkv"}).action, CommandLine::Action::Run);
+    for (const char* name : {"run.avi", "run", "out.mp4/run", "run.mp4.txt"})
+        EXPECT_EQ(Parse({"--record", name}).action, CommandLine::Action::Error) << name;
+    for (const char* size : {"321x240", "640x", "8x8", "7682x4320", "640*480"})
+        EXPECT_EQ(Parse({"--record", "a.mp4", "--record-size", size}).action, CommandLine::Action::Error) << size;
+}
+
 TEST(CommandLine, ListDevicesIsAnActionOfItsOwn)
 {
     EXPECT_EQ(Parse({"--list-devices"}).action, CommandLine::Action::ListDevices);

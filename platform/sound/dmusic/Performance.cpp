@@ -7,6 +7,7 @@
 
 #include "platform/faults.h"
 #include "platform/multimedia.h"
+#include "platform/record/Recorder.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Segment.h"
 
@@ -46,7 +47,7 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        std::unique_ptr<SpeakerOutput> speakers = SpeakerOutput::Open(&error);
+        std::unique_ptr<SpeakerOutput> speakers = SpeakerOutput::Open(options.speakers, &error);
         if (!speakers) {
             NoteFailure(error);
             return false;
@@ -61,6 +62,10 @@ bool Performance::OpenOutputs()
             return false;
         }
         outputs.push_back(std::move(file));
+        recording = true;
+    }
+    if (std::unique_ptr<Output> video = record::OpenSoundTap()) {
+        outputs.push_back(std::move(video));
         recording = true;
     }
     return true;
