@@ -7,6 +7,7 @@
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
+#include "platform/render/FrameOutput.h"
 #include "platform/render/Trace.h"
 #include "platform/user/internal.h"
 
@@ -71,6 +72,7 @@ void StopRuntime()
 {
     if (!currentBackend)
         return;
+    render::FinishFrameOutputs();
     render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();

@@ -1,0 +1,66 @@
+// Frames written as PNG files off the frame path. The presenting thread
+// copies each frame into one of a few slots and goes on; worker threads
+// encode and write them. When every slot is taken the presenting thread
+// waits for one, so a run holds a few frames in memory however slow the disk.
+// Each file is encoded on its own with the same settings, so the files are
+// the same whatever the number of workers.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::render {
+
+class DumpWriter {
+public:
+    DumpWriter() = default;
+    ~DumpWriter();
+    DumpWriter(const DumpWriter&) = delete;
+    DumpWriter& operator=(const DumpWriter&) = delete;
+
+    // Writes frames of `width` x `height` to `dir`/frame-NNNNNN.png with
+    // `workers` threads; the slots' memory is taken here, once.
+    void Start(const std::string& dir, int width, int height, int workers);
+    bool Started() const { return !threads_.empty(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Queues frame number `frame`; dropped once a file has failed.
+    void Submit(long frame, const std::uint32_t* pixels, int pitchBytes);
+    // Waits until every queued frame is written and stops the workers; safe
+    // to repeat.
+    void Finish();
+    // The first file (in frame order) that could not be written, and why.
+    bool Failed(std::string* file, std::string* reason);
+
+private:
+    struct Slot {
+        std::vector<std::uint32_t> pixels;
+        long frame = 0;
+    };
+    void Work();
+    void Write(Slot& slot, std::vector<std::uint8_t>& png);
+    void NoteFailure(long frame, const std::string& file, const std::string& reason);
+
+    std::string dir_;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Slot> slots_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable work_;   // a slot was queued, or the writer stops
+    std::condition_variable freed_;  // a slot was written
+    std::deque<Slot*> queued_;
+    std::vector<Slot*> free_;
+    bool stopping_ = false;
+    bool failed_ = false;
+    long failedFrame_ = 0;
+    std::string failedFile_;
+    std::string failedReason_;
+};
+
+} // namespace platform::render
