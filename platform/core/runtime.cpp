@@ -16,6 +16,13 @@ namespace {
 
 const Backend* currentBackend = nullptr;
 long frameIndex = 0;
+// The beginnings of frames seen, for when the next one is expected.
+struct FrameRhythm {
+    long begun = 0;
+    std::uint32_t lastBegin = 0;
+    std::uint32_t shortestGap = 0;
+};
+FrameRhythm rhythm;
 bool closeRequested = false;
 std::string lastFailure;
 bool outputFailed = false;
@@ -89,13 +96,28 @@ void ResetRuntime()
     Options() = RuntimeOptions{};
     clock::UseRealClock();
     frameIndex = 0;
+    rhythm = FrameRhythm{};
     closeRequested = false;
     lastFailure.clear();
     outputFailed = false;
 }
 
+namespace {
+
+void NoteFrameBeginning(std::uint32_t now)
+{
+    const std::uint32_t gap = now - rhythm.lastBegin;
+    if (rhythm.begun == 1 || (rhythm.begun > 1 && gap < rhythm.shortestGap))
+        rhythm.shortestGap = gap;
+    rhythm.lastBegin = now;
+    ++rhythm.begun;
+}
+
+} // namespace
+
 void FrameBegin()
 {
+    NoteFrameBeginning(clock::Now());
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, true);
 }
@@ -112,6 +134,14 @@ void FrameEnd()
 long FrameIndex()
 {
     return frameIndex;
+}
+
+std::uint32_t NextFrameExpected(std::uint32_t now)
+{
+    if (rhythm.begun < 2)
+        return now + 1;
+    const std::uint32_t expected = rhythm.lastBegin + rhythm.shortestGap - 1;
+    return static_cast<std::int32_t>(expected - now) > 0 ? expected : now + 1;
 }
 
 void NoteFailure(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/pump.h"
 #include "platform/sound/SdlAudio.h"
 
 namespace platform::sound {
@@ -54,6 +55,8 @@ void SdlMicrophone::OnCapture(void* self, Uint8* stream, int length)
 void SdlMicrophone::Append(const std::int16_t* samples, int count)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (wanted > 0 && size < wanted && size + static_cast<std::size_t>(count) >= wanted)
+        WakePump();
     for (int i = 0; i < count; ++i) {
         ring[(head + size) % ring.size()] = samples[i];
         if (size < ring.size())
@@ -79,6 +82,7 @@ void SdlMicrophone::Stop()
 bool SdlMicrophone::NextBlock(std::uint32_t, std::int16_t* out, int count)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    wanted = static_cast<std::size_t>(std::max(count, 0));
     if (count <= 0 || size < static_cast<std::size_t>(count))
         return false;
     for (int i = 0; i < count; ++i)

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/render/FrameOutput.h"
 #include "platform/runtime.h"
 
 namespace rendertest {
@@ -51,6 +52,8 @@ Image DeviceFixture::Present() {
     inScene = false;
     platform::Options().dumpDir = ScratchDirectory() + "/frames";
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // Dumped frames are written off the frame path: wait for the file.
+    platform::render::FinishFrameOutputs();
     platform::Options().dumpDir.clear();
     EXPECT_TRUE(ReadPng(ScratchDirectory() + "/frames/frame-000000.png", image));
     return image;

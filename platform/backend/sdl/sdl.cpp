@@ -6,6 +6,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlPresenter.h"
+#include "platform/backend/sdl/SdlWait.h"
 #include "platform/runtime.h"
 #include "platform/user/internal.h"
 
@@ -154,9 +155,10 @@ void PumpEvents()
     }
 }
 
-void WaitEvents(int milliseconds)
+void Wait(pollfd* descriptors, int count, std::int64_t nanoseconds)
 {
-    SDL_WaitEventTimeout(nullptr, milliseconds);
+    HWND main = user::MainWindow();
+    sdl::WaitForEvents(main ? SdlWindowOf(main) : nullptr, descriptors, count, nanoseconds);
 }
 
 void ShowCursor(bool visible)
@@ -171,7 +173,7 @@ void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int 
 }
 
 const Backend sdlBackend = {
-    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitEvents, ShowCursor, Present,
+    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present,
 };
 
 } // namespace
