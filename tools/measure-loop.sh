@@ -3,13 +3,13 @@
 # rest in a window under Xvfb (title gone, no visitor), with openbox and with
 # no window manager; the frames per second of a headless run of the demo
 # voice that writes no pictures; and the wall time --dump adds per frame.
-# The program runs pinned to one core (taskset), so that runs compare on a
+# The program runs pinned to the given cores (taskset), so that runs compare on a
 # shared machine; repeat the script and interleave builds to see the spread.
-# usage: tools/measure-loop.sh QUORIN_BINARY [SECONDS] [CORE]
+# usage: tools/measure-loop.sh QUORIN_BINARY [SECONDS] [CORES]   (CORES: a taskset list, default 3-4)
 set -eu
 QUORIN=$(readlink -f "$1")
 SECONDS_TO_MEASURE=${2:-10}
-CORE=${3:-3}
+CORES=${3:-3-4}
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 . "$SOURCE/tests/system/lib/xsession.sh"
 WORK=$(mktemp -d)
@@ -23,7 +23,7 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # Percent of one core the window's process takes over the measured seconds,
 # from five seconds after its window appears (the title is gone by then).
 idle_percent() {
-    SDL_AUDIODRIVER=dummy taskset -c "$CORE" "$QUORIN" --windowed --quiet 2>/dev/null &
+    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --windowed --quiet 2>/dev/null &
     local pid=$! before after
     wait_for_window Quorin 60 >/dev/null
     sleep 5
@@ -39,7 +39,7 @@ idle_percent() {
 headless_seconds() {
     local start end
     start=$(date +%s.%N)
-    taskset -c "$CORE" "$QUORIN" --headless --threads 1 --voice "$SOURCE/examples/voice.wav" "$@" >/dev/null 2>&1
+    taskset -c "$CORES" "$QUORIN" --headless --threads 1 --voice "$SOURCE/examples/voice.wav" "$@" >/dev/null 2>&1
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
