@@ -11,6 +11,7 @@ PACKAGES=(
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
     imagemagick python3
+    clang libclang-rt-14-dev
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

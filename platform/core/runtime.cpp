@@ -68,10 +68,7 @@ bool StartRuntime()
     if (!backend.Init())
         return false;
     currentBackend = &backend;
-    if (!render::StartTrace()) {
-        StopRuntime();
-        return false;
-    }
+    render::StartTrace();
     return true;
 }
 

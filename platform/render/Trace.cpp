@@ -1,5 +1,6 @@
 #include "platform/render/Trace.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 struct Tracer {
     d3d::CallLog log;
+    std::string path;
     std::FILE* file = nullptr;
     long frame = -1;
     long calls = 0;
@@ -65,11 +67,16 @@ void WriteVertices(std::FILE* f, long call, const d3d::RecordedCall& draw, DWORD
     }
 }
 
+// A trace that could not be written whole is said once, when it is closed:
+// the stream's error stays set from the first write that failed.
 void CloseFile(Tracer& t) {
     if (!t.file) return;
     std::fprintf(t.file, "# end of frame %ld: %ld calls\n", t.frame, t.calls);
-    std::fclose(t.file);
+    const bool written = std::fflush(t.file) == 0 && !std::ferror(t.file);
+    const int error = errno;
+    const bool closed = std::fclose(t.file) == 0;
     t.file = nullptr;
+    if (!written || !closed) NoteOutputFailure(t.path, std::strerror(written ? errno : error));
 }
 
 // Sees every call of every frame: the vertex format in force at frame N may
@@ -88,15 +95,17 @@ void OnCall(const d3d::RecordedCall& call) {
 
 } // namespace
 
-bool StartTrace() {
+void StartTrace() {
     const RuntimeOptions& options = Options();
-    if (options.traceFrame < 0 || options.traceFile.empty()) return true;
+    if (options.traceFrame < 0 || options.traceFile.empty()) return;
     Tracer& t = State();
     StopTrace();
-    t.file = std::fopen(options.traceFile.c_str(), "w");
+    t.path = options.traceFile;
+    t.file = std::fopen(t.path.c_str(), "w");
+    // The run goes on without its trace, and ends saying so.
     if (!t.file) {
-        NoteFailure("cannot write the trace file " + options.traceFile);
-        return false;
+        NoteOutputFailure(t.path, std::strerror(errno));
+        return;
     }
     t.frame = options.traceFrame;
     t.calls = 0;
@@ -104,7 +113,6 @@ bool StartTrace() {
     std::fprintf(t.file, "# quorin trace of frame %ld\n", t.frame);
     t.log.StreamTo(OnCall);
     d3d::StartRecording(&t.log);
-    return true;
 }
 
 void StopTrace() {

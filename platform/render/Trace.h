@@ -31,9 +31,10 @@
 namespace platform::render {
 
 // Starts tracing when the options ask for it: opens the file and makes the
-// devices created from now on report their calls. False, with the failure
-// noted, when the file cannot be opened.
-bool StartTrace();
+// devices created from now on report their calls. A file that cannot be
+// opened or written is an output failure: the run goes on and ends with
+// status 3.
+void StartTrace();
 // Closes the file; safe to repeat.
 void StopTrace();
 

@@ -35,8 +35,12 @@ grep -q '^[0-9]* Present(' trace.txt || fail "the trace has no Present"
 grep -q '^[0-9]*\.0 xyz ' trace.txt || fail "the trace has no vertex of a transformed draw"
 grep -q '^[0-9]*\.3 xyzrhw .* diffuse 0x[0-9A-F]\{8\} tex ' trace.txt || fail "the trace has no screen-space vertex"
 
-"$QUORIN" --headless --frames 2 --trace-frame 0 no/such/dir/trace.txt 2>err.txt
-status=$?
-[ "$status" -eq 1 ] || fail "an unwritable trace file ended with $status, expected 1"
-tail -n1 err.txt | grep -q 'trace file no/such/dir/trace.txt' || fail "the failure does not name the trace file"
+# A trace that cannot be written, from the start (no such folder) or on the
+# way (a full device), is told in one line; the run goes on and ends with 3.
+for trace in no/such/dir/trace.txt /dev/full; do
+    "$QUORIN" --headless --frames 20 --trace-frame 0 "$trace" 2>err.txt
+    status=$?
+    [ "$status" -eq 3 ] || fail "an unwritable trace file $trace ended with $status, expected 3"
+    [ "$(grep -c "cannot write $trace" err.txt)" -eq 1 ] || { fail "not one line naming $trace:"; cat err.txt; }
+done
 exit $failures

@@ -8,27 +8,36 @@
 // threshold, so listening lasts the whole phrase and ends on the silence
 // after it.
 //
-// Usage: quorin-voicegen OUTPUT.wav
+// With --visitors it writes a round of varied visitors with silence between
+// them instead (for long runs), and prints how many are meant to be heard.
+//
+// Usage: quorin-voicegen [--visitors] OUTPUT.wav
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "tools/voicegen/Phrase.h"
+#include "tools/voicegen/Visitors.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quorin-voicegen OUTPUT.wav\n");
+    const bool visitors = argc == 3 && std::strcmp(argv[1], "--visitors") == 0;
+    if (argc != 2 && !visitors) {
+        std::fprintf(stderr, "usage: quorin-voicegen [--visitors] OUTPUT.wav\n");
         return 2;
     }
-    const std::vector<std::int16_t> samples = voicegen::SynthesisePhrase();
-    if (!voicegen::WriteMonoWav(argv[1], samples, voicegen::kSampleRate)) {
-        std::fprintf(stderr, "quorin-voicegen: cannot write %s\n", argv[1]);
+    const char* path = argv[argc - 1];
+    const voicegen::VisitorRound round = visitors ? voicegen::SynthesiseVisitors()
+                                                  : voicegen::VisitorRound{voicegen::SynthesisePhrase(), 1};
+    if (!voicegen::WriteMonoWav(path, round.samples, voicegen::kSampleRate)) {
+        std::fprintf(stderr, "quorin-voicegen: cannot write %s\n", path);
         return 1;
     }
-    std::printf("%s: %.2f s at %d samples per second\n", argv[1],
-                static_cast<double>(samples.size()) / voicegen::kSampleRate, voicegen::kSampleRate);
+    std::printf("%s: %.2f s at %d samples per second, %d visitor%s\n", path,
+                static_cast<double>(round.samples.size()) / voicegen::kSampleRate, voicegen::kSampleRate,
+                round.visitors, round.visitors == 1 ? "" : "s");
     return 0;
 }

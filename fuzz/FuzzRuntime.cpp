@@ -1,0 +1,44 @@
+#include "fuzz/FuzzRuntime.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/runtime.h"
+
+namespace fuzzing {
+
+void StartHeadless()
+{
+    static const bool started = [] {
+        char scratch[] = "/tmp/quorin-fuzz-XXXXXX";
+        if (!mkdtemp(scratch) || chdir(scratch) != 0)
+            std::abort();
+        platform::Options().headless = true;
+        if (!platform::StartRuntime())
+            std::abort();
+        return true;
+    }();
+    (void)started;
+}
+
+std::FILE* OpenBytes(const std::uint8_t* data, std::size_t size)
+{
+    // fmemopen refuses an empty buffer; an empty temporary file stands in.
+    return size == 0 ? std::tmpfile() : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+}
+
+std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size)
+{
+    StartHeadless();
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+    return (std::filesystem::current_path() / name).string();
+}
+
+} // namespace fuzzing
