@@ -70,7 +70,8 @@ void DemoFrames(benchmark::State& state, const std::string& dumpDir)
                 now += 51;
             }
         }
-        // The frames still being written belong to the time measured.
+        // The last few frames (as many as the writer has slots) are still
+        // being written when the timing ends; 300 frames make that small.
         platform::render::FinishFrameOutputs();
     }
     platform::ResetRuntime();
