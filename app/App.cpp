@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -11,6 +12,7 @@
 #include "tree/Tree.h"
 #include "visuals/FloatingImageField.h"
 #include "platform/files.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
 
@@ -95,8 +97,14 @@ bool App::StartNetwork()
         PeerConfiguration configuration = DefaultPeerConfiguration();
         ReadPeerConfiguration(file, configuration);
         peerLink.reset(new (std::nothrow) PeerLink);
+        if (peerLink)
+            peerLink->reconnect = platform::Options().reconnect;
         started = peerLink && peerLink->Start(hwnd, kRoleClient, configuration.address, configuration.port);
     } catch (...) {
+        // A link that threw midway is half made: the program goes on
+        // without one, as without the file.
+        peerLink.reset();
+        platform::log::Error("image link: starting it failed, running without pictures");
         started = true;
     }
     std::fclose(file);
@@ -113,10 +121,15 @@ void App::Tick()
     }
     const DWORD now = timeGetTime();
     lastTime = now;
+    if (peerLink)
+        peerLink->Poll(now);
     if (static_cast<DWORD>(now - frameStart) <= framePeriod)
         return;
     platform::FrameBegin();
+    const auto begun = std::chrono::steady_clock::now();
     TheEventManager().RunFrame();
+    const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+    frameStats.Add(now, cost.count(), framePeriod);
     platform::FrameEnd();
     frameStart = lastTime;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/FrameStats.h"
 #include "app/Window.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
@@ -48,6 +49,7 @@ private:
     void HandleCaptureBlock(WAVEHDR* header);
 
     std::string startupFailure;
+    FrameStats frameStats;
 };
 
 // Starts the process-wide frame clock afresh, as at program start (tests).

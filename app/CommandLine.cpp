@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -66,10 +68,16 @@ bool ParseSize(const std::string& text, int* width, int* height)
     return true;
 }
 
+// The processors this process may run on, which a CPU set or a service's
+// affinity can make fewer than the machine has.
 int DefaultThreads()
 {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors == 0 ? 1 : static_cast<int>(std::min<unsigned>(processors, kMaxThreads));
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    if (processors <= 0)
+        processors = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(processors, 1, kMaxThreads);
 }
 
 struct OptionSpec {
@@ -152,6 +160,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             line.action = CommandLine::Action::ShowVersion;
             return line;
         }
+        if (name == "--list-devices") {
+            line.action = CommandLine::Action::ListDevices;
+            return line;
+        }
         const auto spec = Specs().find(name);
         if (spec == Specs().end())
             return Failed(line, "unknown option " + name);
@@ -176,7 +188,10 @@ std::string UsageText()
     return "usage: quorin [options]\n"
            "\n"
            "Without options: the installation, full screen, with the default microphone and\n"
-           "speakers, reading its files from data/ in the current directory.\n"
+           "speakers, reading its files from data/ in the current directory. Started from a\n"
+           "directory without data/, it reads ~/.config/quorin/, then ~/.local/state/quorin/,\n"
+           "then the installed share/quorin/data/, and writes to ~/.local/state/quorin/\n"
+           "($XDG_CONFIG_HOME and $XDG_STATE_HOME move the first two).\n"
            "\n"
            "  --windowed             a captioned 640 x 480 window instead of full screen\n"
            "  --headless             no window and no audio devices; simulated clock\n"
@@ -196,7 +211,9 @@ std::string UsageText()
            "  --display N            the monitor to use, 0 first\n"
            "  --microphone NAME      the capture device, by name or a unique part of it\n"
            "  --speakers NAME        the playback device, by name or a unique part of it\n"
-           "  --reconnect            the image link tries again after a refusal or a loss\n"
+           "  --list-devices         print the displays, microphones and speakers, and end\n"
+           "  --reconnect            the image link tries again after a refusal, a loss or 5 s\n"
+           "                         without a welcome: after 1 s, then 2, 4, ... up to 30 s\n"
            "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
            "  --record-size WxH      the video's picture size (default 640x480)\n"
            "  --help                 this text\n"
@@ -208,7 +225,12 @@ std::string UsageText()
            "written completely.\n";
 }
 
+std::string VersionNumber()
+{
+    return "0.1.0";
+}
+
 std::string VersionText()
 {
-    return "quorin 0.1.0\n";
+    return "quorin " + VersionNumber() + "\n";
 }

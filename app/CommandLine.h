@@ -7,7 +7,7 @@
 #include "platform/runtime.h"
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, Error };
+    enum class Action { Run, ShowHelp, ShowVersion, ListDevices, Error };
     Action action = Action::Run;
     std::string error; // what was wrong, when action is Error
     platform::RuntimeOptions options;
@@ -15,4 +15,5 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+std::string VersionNumber();
 std::string VersionText();

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "platform/com.h"
+#include "platform/devices.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -18,6 +19,19 @@ int ReportStartupFailure(const std::string& what)
 {
     std::fprintf(stderr, "quorin: start-up failed: %s\n", what.c_str());
     return kExitStartupFailed;
+}
+
+void LogStart(const platform::RuntimeOptions& options)
+{
+    platform::log::Info("version %s starting, %d renderer threads", VersionNumber().c_str(), options.threads);
+}
+
+int LogEnd(int status)
+{
+    platform::log::Info(status == 0 ? "ended: the window closed (status 0)"
+                                    : "ended: an output could not be written (status %d)",
+                        status);
+    return status;
 }
 
 // Runs the installation; true when start-up succeeded and the loop ran.
@@ -56,11 +70,15 @@ int main(int argc, char** argv)
     case CommandLine::Action::Error:
         std::fprintf(stderr, "quorin: %s\n%s", line.error.c_str(), UsageText().c_str());
         return kExitBadCommandLine;
+    case CommandLine::Action::ListDevices:
+        platform::PrintDevices(stdout);
+        return 0;
     case CommandLine::Action::Run:
         break;
     }
     platform::Options() = line.options;
     platform::log::Configure(!line.options.headless || line.options.verbose, line.options.quiet);
+    LogStart(line.options);
     if (!platform::StartRuntime())
         return ReportStartupFailure(platform::LastFailure());
     std::string failure;
@@ -68,5 +86,5 @@ int main(int argc, char** argv)
     platform::StopRuntime();
     if (!ran)
         return ReportStartupFailure(failure);
-    return platform::OutputFailed() ? kExitOutputFailed : 0;
+    return LogEnd(platform::OutputFailed() ? kExitOutputFailed : 0);
 }

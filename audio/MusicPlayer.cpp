@@ -1,12 +1,33 @@
 #include "audio/MusicPlayer.h"
 
+#include <string>
+
 #include "platform/kernel.h"
+#include "platform/runtime.h"
 
 namespace {
 
 constexpr DWORD kInProcess = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
 constexpr DWORD kPerformanceChannels = 64;
 constexpr int kPathLength = 260;
+
+// The start-up line says why; the caller names the step.
+bool Fail(const std::string& reason)
+{
+    platform::NoteFailure(reason);
+    return false;
+}
+
+// Why the working directory cannot be the loader's search directory: it has
+// no name to give, or one too long for the loader's path.
+std::string WorkingDirectoryProblem(DWORD length)
+{
+    char path[4096];
+    if (length == 0 || length > sizeof path || GetCurrentDirectoryA(sizeof path, path) == 0)
+        return "the working directory cannot be read";
+    return "the working directory " + std::string(path) + " is " + std::to_string(length - 1) +
+           " characters long, more than the " + std::to_string(kPathLength - 1) + " the sound loader takes";
+}
 
 } // namespace
 
@@ -34,10 +55,12 @@ bool MusicPlayer::Init(HWND hwnd)
     char directory[kPathLength];
     const DWORD length = GetCurrentDirectoryA(kPathLength, directory);
     if (length == 0 || length > kPathLength)
-        return false;
+        return Fail(WorkingDirectoryProblem(length));
     WCHAR wideDirectory[kPathLength] = {};
     MultiByteToWideChar(CP_ACP, 0, directory, -1, wideDirectory, kPathLength);
-    loader->SetSearchDirectory(GUID_DirectMusicAllTypes, wideDirectory, FALSE);
+    if (FAILED(loader->SetSearchDirectory(GUID_DirectMusicAllTypes, wideDirectory, FALSE)))
+        return Fail(std::string("the sound loader refused the working directory ") + directory +
+                    " as its search directory");
     float tempo = 1.0f;
     return SUCCEEDED(performance->SetGlobalParam(GUID_PerfMasterTempo, &tempo, sizeof tempo));
 }

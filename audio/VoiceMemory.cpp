@@ -96,7 +96,9 @@ void VoiceMemory::FreeBlocks()
     clear();
 }
 
-// A failure after opening leaves the partly written file on disk.
+// A failure after opening leaves the partly written file on disk. The file
+// is written only once its last bytes are flushed and it is closed: a disk
+// that fills up may refuse only then.
 bool VoiceMemory::WriteWav(const char* fileName)
 {
     MMIOINFO info{};
@@ -105,9 +107,9 @@ bool VoiceMemory::WriteWav(const char* fileName)
         return false;
     mmioSeek(file, 0, SEEK_SET);
     const bool written = WriteChunks(file, *this);
-    mmioFlush(file, 0);
-    mmioClose(file, 0);
-    return written;
+    const bool flushed = mmioFlush(file, 0) == MMSYSERR_NOERROR;
+    const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
+    return written && flushed && closed;
 }
 
 bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer)

@@ -1,7 +1,7 @@
 // What pictures cost on the application's thread: one pass of the pump with
 // the link's sockets selected, taking in one picture, starting a floating
 // image with it and drawing the images in flight; and the image server's
-// scaling of a photo-sized image.
+// decoding (whole, and shrunk as the server asks) and scaling of a photo.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +14,10 @@
 #include "platform/user.h"
 #include "tools/imageserver/ImageDecoder.h"
 #include "visuals/FloatingImageField.h"
+
+// After the platform's headers: it defines TRUE and FALSE as macros.
+#include <cstdio>
+#include <jpeglib.h>
 
 namespace {
 
@@ -138,12 +142,59 @@ BENCHMARK(BM_DrawFloatingImagesInFlight)->Arg(0)->Arg(8);
 
 void BM_ScalePhotoToPicture(benchmark::State& state)
 {
-    RgbImage photo{1600, 1200, std::vector<std::uint8_t>(1600 * 1200 * 3)};
+    platform::image::Image photo{1600, 1200, false, std::vector<std::uint32_t>(1600 * 1200)};
     for (std::size_t i = 0; i < photo.pixels.size(); ++i)
-        photo.pixels[i] = static_cast<std::uint8_t>(i * 31);
+        photo.pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x1F3D5B);
     for (auto _ : state)
         benchmark::DoNotOptimize(ToPicture(photo));
 }
 BENCHMARK(BM_ScalePhotoToPicture);
+
+// A 1600 x 1200 photo-like JPEG (smooth colours with fine detail).
+std::vector<std::uint8_t> PhotoJpeg()
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 1600;
+    info.image_height = 1200;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(1600 * 3);
+    while (info.next_scanline < info.image_height) {
+        const unsigned y = info.next_scanline;
+        for (unsigned x = 0; x < 1600; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x / 7 + (x * y) % 13);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(y / 5 + (x ^ y) % 11);
+            row[x * 3 + 2] = static_cast<std::uint8_t>((x + y) / 11);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// Argument: the least side the decoder may shrink to (0: whole size).
+void BM_DecodePhotoJpeg(benchmark::State& state)
+{
+    const std::vector<std::uint8_t> jpeg = PhotoJpeg();
+    for (auto _ : state) {
+        platform::image::Image image;
+        platform::image::DecodeJpeg(jpeg.data(), jpeg.size(), &image, nullptr, static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(ToPicture(image));
+    }
+}
+BENCHMARK(BM_DecodePhotoJpeg)->Arg(0)->Arg(kPictureSide)->Unit(benchmark::kMillisecond);
 
 } // namespace

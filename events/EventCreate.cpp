@@ -2,6 +2,7 @@
 
 #include "events/EventManager.h"
 #include "events/FrameSteps.h"
+#include "platform/log.h"
 
 EventCreate::EventCreate(App* app) : Event(app, "EventCreate") {}
 
@@ -18,7 +19,9 @@ Event* EventCreate::Update(EventManager& manager)
         return this;
     SceneUpdate(*this);
     RenderFrame(*this, nullptr);
-    if (EscapeHeld())
+    if (EscapeHeld()) {
+        platform::log::Info("Escape: the finish begins");
         return FindEvent(manager, "EventFinish");
+    }
     return this;
 }

@@ -7,6 +7,7 @@
 #include "events/FadeQuad.h"
 #include "events/FrameSteps.h"
 #include "events/World.h"
+#include "platform/log.h"
 #include "visuals/TitleSprite.h"
 
 namespace {
@@ -54,8 +55,10 @@ Event* EventTitle::Update(EventManager& manager)
     RenderFrame(*this, &overlay);
     ++frameCount;
     if (frameCount <= kLastTitleFrame) {
-        if (EscapeHeld())
+        if (EscapeHeld()) {
+            platform::log::Info("Escape during the title: closing");
             CloseWindow();
+        }
         return this;
     }
     return FindEvent(manager, "EventCreate");

@@ -27,6 +27,17 @@ bool Make(std::unique_ptr<Part>& field)
     return field != nullptr;
 }
 
+// An overlay stops at its image or, once the image has loaded, at its
+// platform sprite: the line names the step that failed.
+template <typename Overlay>
+std::string OverlayFailure(const std::unique_ptr<Overlay>& overlay, const char* part, const char* imageFailed,
+                           const char* spriteFailed)
+{
+    if (!overlay)
+        return std::string("no memory for ") + part;
+    return overlay->picture.texture ? spriteFailed : imageFailed;
+}
+
 } // namespace
 
 World::World() : app(nullptr), samples{} {}
@@ -38,10 +49,10 @@ World::~World()
 
 // The failing part names itself (and its file) in the note the program
 // prints; what the lower layer noted is kept as the reason.
-bool World::Fail(const char* what)
+bool World::Fail(const std::string& what)
 {
     const std::string reason = platform::LastFailure();
-    platform::NoteFailure(reason.empty() ? std::string(what) : std::string(what) + " (" + reason + ")");
+    platform::NoteFailure(reason.empty() ? what : what + " (" + reason + ")");
     return false;
 }
 
@@ -68,13 +79,16 @@ bool World::Init(App* owner, int width, int height)
         return Fail("no memory for the sound segment");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
-        return Fail("cannot load the title image data\\title.png");
+        return Fail(OverlayFailure(titleSprite, "the title sprite", "cannot load the title image data\\title.png",
+                                   "cannot make the sprite of the title image"));
     platform::ClearFailure();
     if (!Make(logo) || !logo->Init(device))
         return Fail("cannot load the logo model data\\logo.x");
     platform::ClearFailure();
     if (!Make(creditSprite) || !creditSprite->Init(renderDevice, width, height))
-        return Fail("cannot load the credit image data\\CopyRight.png");
+        return Fail(OverlayFailure(creditSprite, "the credit sprite",
+                                   "cannot load the credit image data\\CopyRight.png",
+                                   "cannot make the sprite of the credit image"));
     return BuildFadeQuad(width, height);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class App;
 class Tree;
@@ -43,7 +44,7 @@ public:
     int16_t samples[16000];
 
 private:
-    bool Fail(const char* what);
+    bool Fail(const std::string& what);
     const char* LightFailure() const;
     bool BuildFadeQuad(int width, int height);
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/log.h"
 #include "platform/runtime.h"
 
 namespace fuzzing {
@@ -16,6 +17,8 @@ void StartHeadless()
         if (!mkdtemp(scratch) || chdir(scratch) != 0)
             std::abort();
         platform::Options().headless = true;
+        // As a headless run without --verbose: no operator's log per input.
+        platform::log::Configure(false, false);
         if (!platform::StartRuntime())
             std::abort();
         return true;

@@ -1,3 +1,11 @@
 #include "graphics/DeviceResource.h"
 
-DeviceResource::~DeviceResource() = default;
+#include "graphics/RenderDevice.h"
+
+DeviceResource::DeviceResource() : listedBy(nullptr) {}
+
+DeviceResource::~DeviceResource()
+{
+    if (listedBy)
+        listedBy->RemoveResource(this);
+}

@@ -1,4 +1,6 @@
-// The pixels a dynamic texture is filled from: R, G, B bytes, row after row,
+// The pixels a dynamic texture is filled from: R, G, B bytes, row after row
+// (or, made with 16 bits, one little-endian word per pixel with five bits
+// each of red, green and blue, red highest, as a 16-bit bitmap holds them),
 // beside a GDI DIB section and memory device context of the same size, which
 // are made and deleted with it and never drawn into.
 #pragma once

@@ -5,6 +5,7 @@
 #include "graphics/DeviceResource.h"
 #include "platform/d3dx9.h"
 #include "platform/kernel.h"
+#include "platform/log.h"
 #include "platform/user.h"
 
 namespace {
@@ -45,7 +46,7 @@ D3DCOLORVALUE Colour(float r, float g, float b, float a)
 
 RenderDevice::RenderDevice()
     : d3dModule(nullptr), direct3d(nullptr), device(nullptr), backBuffer(nullptr), depthStencil(nullptr),
-      presentParams{}
+      presentParams{}, lost(false)
 {
 }
 
@@ -216,16 +217,41 @@ void RenderDevice::PresentAndRecover(HWND hwnd)
 {
     if (device->Present(nullptr, nullptr, nullptr, nullptr) != D3DERR_DEVICELOST)
         return;
+    if (!lost)
+        platform::log::Error("the render device was lost");
+    lost = true;
     if (device->TestCooperativeLevel() != D3DERR_DEVICENOTRESET)
         return;
     ResetDevice();
     ResizeToWindow(hwnd);
+    if (backBuffer) {
+        platform::log::Info("the render device was reset");
+        lost = false;
+    }
 }
 
+void RenderDevice::AddResource(DeviceResource* resource)
+{
+    resources.push_back(resource);
+    resource->listedBy = this;
+}
+
+void RenderDevice::RemoveResource(DeviceResource* resource)
+{
+    const int index = resources.find(resource);
+    if (index >= 0)
+        resources.erase(index);
+    resource->listedBy = nullptr;
+}
+
+// Resources that outlive the device (the floating images live until process
+// exit) are told that no list holds them any more.
 void RenderDevice::ReleaseAll()
 {
     ReleaseAndClear(backBuffer);
     ReleaseAndClear(depthStencil);
+    for (int index = 0; index < resources.size(); ++index)
+        static_cast<DeviceResource*>(resources[index])->listedBy = nullptr;
     resources.clear();
     ReleaseAndClear(device);
     ReleaseAndClear(direct3d);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/PtrList.h"
+#include "graphics/DeviceResource.h"
 #include "platform/d3d9.h"
 
 class RenderDevice {
@@ -24,6 +25,10 @@ public:
     void PresentAndRecover(HWND hwnd);
     // Safe to repeat.
     void ReleaseAll();
+    // A resource on the list hears of every loss and reset until it is
+    // destroyed, which takes it off again, or until ReleaseAll.
+    void AddResource(DeviceResource* resource);
+    void RemoveResource(DeviceResource* resource);
 
     HMODULE d3dModule;
     IDirect3D9* direct3d;
@@ -39,4 +44,6 @@ private:
     void FillPresentParams(HWND hwnd, int width, int height, bool windowed);
     void NotifyLost();
     void NotifyReset();
+
+    bool lost; // told in the log once per loss
 };

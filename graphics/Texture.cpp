@@ -6,6 +6,31 @@
 
 #include "platform/d3dx9.h"
 
+namespace {
+
+std::uint32_t Opaque(std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    return 0xFF000000u | (red << 16) | (green << 8) | blue;
+}
+
+// Five bits widened to eight, so that 31 becomes 255.
+std::uint32_t Widened(std::uint32_t five)
+{
+    return (five << 3) | (five >> 2);
+}
+
+// One canvas pixel as an opaque texel: three bytes R, G, B, or, on a 16-bit
+// canvas, a little-endian word with five bits each of red, green and blue.
+std::uint32_t TexelOf(const std::uint8_t* pixel, int bytesPerPixel)
+{
+    if (bytesPerPixel == 3)
+        return Opaque(pixel[0], pixel[1], pixel[2]);
+    const std::uint32_t word = pixel[0] | (static_cast<std::uint32_t>(pixel[1]) << 8);
+    return Opaque(Widened((word >> 10) & 0x1F), Widened((word >> 5) & 0x1F), Widened(word & 0x1F));
+}
+
+} // namespace
+
 Texture::Texture() : texture(nullptr), fileName{}, canvas(nullptr), textureWidth(0), textureHeight(0) {}
 
 Texture::~Texture()
@@ -54,7 +79,6 @@ bool Texture::CreateDynamic(HDC dc, IDirect3DDevice9* device, int width, int hei
         ReleaseTexture();
         return false;
     }
-    std::memset(canvas->pixels, 0, static_cast<std::size_t>(width) * height * 3);
     Upload(device, 0, 0, width, height);
     return true;
 }
@@ -73,13 +97,13 @@ bool Texture::Upload(IDirect3DDevice9*, int x, int y, int w, int h)
     D3DLOCKED_RECT locked{};
     if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_DONOTWAIT)))
         return false;
+    const int bytesPerPixel = canvas->header.biBitCount / 8;
     for (int r = y; r < endY; ++r) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
                                                      static_cast<std::size_t>(r) * locked.Pitch);
-        for (int col = x; col < endX; ++col) {
-            const std::uint8_t* rgb = canvas->pixels + (static_cast<std::size_t>(r) * canvas->width + col) * 3;
-            row[col] = 0xFF000000u | (static_cast<std::uint32_t>(rgb[0]) << 16) | (rgb[1] << 8) | rgb[2];
-        }
+        const std::uint8_t* canvasRow = canvas->pixels + static_cast<std::size_t>(r) * canvas->width * bytesPerPixel;
+        for (int col = x; col < endX; ++col)
+            row[col] = TexelOf(canvasRow + static_cast<std::size_t>(col) * bytesPerPixel, bytesPerPixel);
     }
     texture->UnlockRect(0);
     return true;

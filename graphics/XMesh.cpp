@@ -77,13 +77,13 @@ bool XMesh::Load(IDirect3DDevice9* target, const char* name)
         materials.reset(new (std::nothrow) D3DMATERIAL9[materialCount]);
         subsetTextures.reset(new (std::nothrow) IDirect3DTexture9*[materialCount]());
         ready = materials && subsetTextures;
-        if (ready)
-            LoadSubsetTextures(static_cast<const D3DXMATERIAL*>(loaded->GetBufferPointer()));
-        else {
-            materials.reset();
-            subsetTextures.reset();
-        }
     }
+    // A mesh kept without its materials would be drawn from arrays that do
+    // not exist: a failed load leaves nothing.
+    if (ready)
+        LoadSubsetTextures(static_cast<const D3DXMATERIAL*>(loaded->GetBufferPointer()));
+    else
+        ReleaseAll();
     ReleaseBuffer(loaded);
     ReleaseBuffer(adjacency);
     return ready;

@@ -12,7 +12,12 @@ sockaddr_in MakeAddress(ULONG address, int port)
 {
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(static_cast<std::uint16_t>(port));
+    endpoint.sin_port = htons(static_cast<std::uint16_t>(PortAsUsed(port)));
     endpoint.sin_addr.s_addr = address;
     return endpoint;
+}
+
+int PortAsUsed(int port)
+{
+    return static_cast<std::uint16_t>(port);
 }

@@ -9,3 +9,7 @@ hostent* ResolveHost(const char* host);
 
 // `address` in network byte order, `port` in host order; used as 16 bits.
 sockaddr_in MakeAddress(ULONG address, int port);
+
+// The port a port number is used as: its low 16 bits, so 99999 is 34463 and
+// -1 is 65535.
+int PortAsUsed(int port);

@@ -3,16 +3,63 @@
 #include <cstring>
 #include <new>
 
+#include "network/Addresses.h"
+#include "platform/log.h"
+#include "platform/multimedia.h"
+
 PeerLink::PeerLink() : imageReady(0) {}
 
 PeerLink::~PeerLink() = default;
 
-bool PeerLink::Start(HWND linkWindow, INT role, const char* host, int port)
+bool PeerLink::Start(HWND linkWindow, INT role, const char* linkHost, int linkPort)
 {
     image.reset(new (std::nothrow) BYTE[kPictureBytes]);
     if (!image)
         return false;
-    return PeerBase::Start(linkWindow, role, host, port);
+    host = linkHost ? linkHost : "";
+    port = PortAsUsed(linkPort);
+    // The port is used as 16 bits, as it always was; the operator is told.
+    if (port != linkPort)
+        platform::log::Info("image link: port %d is out of range 0-65535, port %d is used", linkPort, port);
+    Report(Status::Connecting);
+    if (!PeerBase::Start(linkWindow, role, linkHost, linkPort))
+        return false;
+    const DWORD now = timeGetTime();
+    if (slots[0].socket == 0)
+        LinkDown(WSAGetLastError() == WSAHOST_NOT_FOUND ? Status::Unresolved : Status::Unreachable, WSAGetLastError());
+    else
+        retry.TryStarted(now);
+    return true;
+}
+
+void PeerLink::OnConnect(HWND linkWindow, SOCKET socket, LPARAM lParam)
+{
+    PeerBase::OnConnect(linkWindow, socket, lParam);
+    const int error = WSAGETSELECTERROR(lParam);
+    if (socket == 0 || socket != slots[0].socket || error == 0)
+        return;
+    LinkDown(error == WSAECONNREFUSED ? Status::Refused : Status::Unreachable, error);
+}
+
+void PeerLink::OnClose(HWND linkWindow, SOCKET socket, LPARAM lParam)
+{
+    const bool server = socket != 0 && socket == slots[0].socket;
+    PeerBase::OnClose(linkWindow, socket, lParam);
+    if (!server)
+        return;
+    if (reconnect)
+        CloseServerConnection(socket);
+    LinkDown(Status::Lost);
+}
+
+void PeerLink::OnTcpRead(HWND linkWindow, SOCKET socket, LPARAM lParam)
+{
+    const INT before = myId;
+    PeerBase::OnTcpRead(linkWindow, socket, lParam);
+    if (myId < 0 || (myId == before && reported == Status::Registered))
+        return;
+    Report(Status::Registered, myId);
+    retry.Registered();
 }
 
 // Datagrams land in udpBuffer first, so `image` only ever holds a whole
@@ -27,4 +74,93 @@ void PeerLink::OnUdpRead(HWND, SOCKET, LPARAM)
         return;
     imageReady = 1;
     std::memcpy(image.get(), udpBuffer, kPictureBytes);
+}
+
+void PeerLink::Poll(DWORD now)
+{
+    if (!reconnect)
+        return;
+    if (retry.WelcomeOverdue(now))
+        LinkDown(Status::NoWelcome);
+    else if (retry.TryDue(now))
+        TryAgain(now);
+}
+
+// The host is looked up again on every try (its address may have moved),
+// without holding up the frame loop: until the answer comes, each pass asks
+// again.
+void PeerLink::TryAgain(DWORD now)
+{
+    ULONG address = 0;
+    switch (platform::net::LookUpWithoutWaiting(host.c_str(), &address)) {
+    case platform::net::Lookup::Pending:
+        return;
+    case platform::net::Lookup::Failed:
+        LinkDown(Status::Unresolved);
+        return;
+    case platform::net::Lookup::Found:
+        break;
+    }
+    retry.TryStarted(now);
+    if (!udp.AimAt(address, port) || !tcp.ConnectTo(address, port))
+        LinkDown(Status::Unreachable, WSAGetLastError());
+}
+
+// The specified link only reports; a link that reconnects gives up the
+// connection (it runs for weeks: no handle may pile up), forgets its slot
+// and the last picture, and waits for its next try.
+void PeerLink::LinkDown(Status why, int detail)
+{
+    Report(why, detail);
+    if (!reconnect)
+        return;
+    CloseServerConnection(slots[0].socket);
+    myId = -1;
+    imageReady = 0;
+    retry.TryFailed(timeGetTime());
+}
+
+void PeerLink::CloseServerConnection(SOCKET socket)
+{
+    if (socket != 0)
+        closesocket(socket);
+    if (slots[0].socket == socket)
+        slots[0].socket = 0;
+}
+
+// One line per change: a try that fails as the one before did says nothing
+// again.
+void PeerLink::Report(Status status, int detail)
+{
+    if (status == reported && (status != Status::Registered || detail == reportedId))
+        return;
+    reported = status;
+    reportedId = status == Status::Registered ? detail : -1;
+    const char* again = reconnect ? ", trying again" : "";
+    const char* name = host.c_str();
+    switch (status) {
+    case Status::None:
+        break;
+    case Status::Connecting:
+        platform::log::Info("image link: connecting to %s:%d", name, port);
+        break;
+    case Status::Registered:
+        platform::log::Info("image link: registered as slot %d at %s:%d", detail, name, port);
+        break;
+    case Status::Refused:
+        platform::log::Info("image link: connection to %s:%d refused%s", name, port, again);
+        break;
+    case Status::Unreachable:
+        platform::log::Info("image link: cannot connect to %s:%d (error %d)%s", name, port, detail, again);
+        break;
+    case Status::Lost:
+        platform::log::Info("image link: connection to %s:%d lost%s", name, port, again);
+        break;
+    case Status::NoWelcome:
+        platform::log::Info("image link: no welcome from %s:%d within 5 s%s", name, port, again);
+        break;
+    case Status::Unresolved:
+        platform::log::Info("image link: cannot resolve %s%s", name, again);
+        break;
+    }
 }

@@ -31,24 +31,41 @@ bool TcpLink::Start(PeerBase* linkOwner, HWND linkWindow, INT linkRole, const ch
 
 bool TcpLink::Connect(const char* host, int port)
 {
-    PeerSlot& server = owner->slots[0];
-    server.socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (server.socket == INVALID_SOCKET) {
-        server.socket = 0;
+    if (!OpenServerSocket())
         return false;
-    }
     const hostent* entry = ResolveHost(host);
     if (!entry) {
-        closesocket(server.socket);
-        server.socket = 0;
+        closesocket(owner->slots[0].socket);
+        owner->slots[0].socket = 0;
         return false;
     }
-    WSAAsyncSelect(server.socket, window, WM_PEER_TCP, kClientEvents);
     ULONG first;
     std::memcpy(&first, entry->h_addr_list[0], 4);
-    sockaddr_in address = MakeAddress(first, port);
-    address.sin_family = entry->h_addrtype;
-    if (connect(server.socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+    return ConnectServerSocket(first, entry->h_addrtype, port);
+}
+
+bool TcpLink::ConnectTo(ULONG address, int port)
+{
+    return OpenServerSocket() && ConnectServerSocket(address, AF_INET, port);
+}
+
+bool TcpLink::OpenServerSocket()
+{
+    PeerSlot& server = owner->slots[0];
+    server.socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (server.socket != INVALID_SOCKET)
+        return true;
+    server.socket = 0;
+    return false;
+}
+
+bool TcpLink::ConnectServerSocket(ULONG address, std::int16_t family, int port)
+{
+    PeerSlot& server = owner->slots[0];
+    WSAAsyncSelect(server.socket, window, WM_PEER_TCP, kClientEvents);
+    sockaddr_in endpoint = MakeAddress(address, port);
+    endpoint.sin_family = family;
+    if (connect(server.socket, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint) == 0 ||
         WSAGetLastError() == WSAEWOULDBLOCK)
         return true;
     closesocket(server.socket);

@@ -14,10 +14,16 @@ public:
     // Server role: listens, and answers whether it could.
     bool Start(PeerBase* owner, HWND window, INT role, const char* host, int port);
     bool Connect(const char* host, int port);
+    // Connect to an address already looked up (the link's later tries).
+    bool ConnectTo(ULONG address, int port);
     bool Listen(int port);
 
     PeerBase* owner = nullptr;
     HWND window = nullptr;
     INT role = 0;
     SOCKET socket = 0; // the listening socket; 0 in the client role
+
+private:
+    bool OpenServerSocket();
+    bool ConnectServerSocket(ULONG address, std::int16_t family, int port);
 };

@@ -31,7 +31,14 @@ bool UdpLink::OpenSocket(const char* host, int port)
         return false;
     ULONG first;
     std::memcpy(&first, entry->h_addr_list[0], 4);
-    owner->slots[0].address = MakeAddress(first, port);
+    return AimAt(first, port);
+}
+
+bool UdpLink::AimAt(ULONG address, int port)
+{
+    owner->slots[0].address = MakeAddress(address, port);
+    if (socket != 0)
+        return true;
     socket = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (socket == INVALID_SOCKET) {
         socket = 0;

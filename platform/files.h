@@ -12,7 +12,17 @@ namespace platform {
 // as "c:\memory0.wav" lands in the private per-user directory. When the exact
 // name does not exist and exactly one entry of the same folder differs from it
 // only in letter case, that entry's path is returned.
-std::string MapSystemPath(const char* systemName);
+//
+// Run from a directory without "data/" (installed), "data\X" reads the
+// first of $XDG_CONFIG_HOME/quorin/X, $XDG_STATE_HOME/quorin/X and the
+// installed share/quorin/data/X beside the program, and is written as
+// $XDG_STATE_HOME/quorin/X (the folders made private to the user).
+std::string MapSystemPath(const char* systemName, bool forWriting = false);
+
+// The per-user folders of the installed layout (defaults ~/.config/quorin
+// and ~/.local/state/quorin); empty when neither variable nor HOME is set.
+std::string ConfigFolder();
+std::string StateFolder();
 
 // True when the name lies on a drive root and is therefore opened in the
 // private directory, never through a symbolic link.

@@ -128,4 +128,30 @@ namespace platform::net {
 // host's addresses.
 int SendToFrom(SOCKET s, const char* buffer, int length, const sockaddr_in& to, const in_addr& from);
 
+// TCP keep-alive on a stream socket, so that a peer that vanished without a
+// word is noticed: probes after `idleSeconds` of silence, `intervalSeconds`
+// apart, the connection closed (FD_CLOSE) after `count` unanswered ones.
+int SetKeepAlive(SOCKET s, int idleSeconds, int intervalSeconds, int count);
+struct KeepAlive {
+    bool on = false;
+    int idleSeconds = 0;
+    int intervalSeconds = 0;
+    int count = 0;
+};
+// The keep-alive settings the operating system holds for the socket.
+int GetKeepAlive(SOCKET s, KeepAlive* settings);
+
+// Sleeps until a socket with chosen events has something to report, or
+// `waitMs` has passed, or a signal arrives; the pump's next pass posts what
+// came. For a program that has nothing to do between socket events.
+void WaitForSocketEvents(int waitMs);
+
+enum class Lookup { Pending, Found, Failed };
+// Looks a host up without waiting, for callers on the frame loop: a dotted
+// address answers at once; a name goes to the system's resolver on a thread
+// of its own, and later calls with the same name answer Pending until it is
+// done. Each answer other than Pending ends that look-up, so the next call
+// asks the resolver afresh. `address` is in network byte order.
+Lookup LookUpWithoutWaiting(const char* name, ULONG* address);
+
 } // namespace platform::net

@@ -2,7 +2,8 @@
 # Runs the piece. With a display and a microphone: the installation itself,
 # full screen, in the checkout. Without them: a bounded headless preview in
 # which the demo voice visits the tree a few times, written to out/demo/:
-# every frame, a contact sheet, the voice memory file and the sound played.
+# every frame, a contact sheet, the voice memory file, the sound played and
+# a video of it all.
 # The preview runs in a scratch copy of data/, so the checkout stays clean.
 #
 # usage: tools/demo.sh [BUILD_DIR]
@@ -38,10 +39,11 @@ cp -r "$SOURCE/data" "$OUT/data"
 cd "$OUT"
 "$BUILD/quorin" --headless --frames "$FRAMES" \
     --voice "$SOURCE/examples/voice.wav" --voice-start 3 --voice-repeat "$REPEAT" \
-    --dump "$OUT/frames" --sheet "$OUT/sheet.png" --audio-out "$OUT/played.wav"
+    --dump "$OUT/frames" --sheet "$OUT/sheet.png" --audio-out "$OUT/played.wav" --record "$OUT/quorin.mp4"
 
 echo "Headless preview: $CYCLES visitor cycles of the demo voice, $FRAMES frames."
 echo "  frames:        $OUT/frames/"
 echo "  contact sheet: $OUT/sheet.png"
 echo "  voice memory:  $OUT/data/memory.wav"
 echo "  sound played:  $OUT/played.wav"
+echo "  video:         $OUT/quorin.mp4"

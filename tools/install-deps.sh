@@ -12,6 +12,8 @@ PACKAGES=(
     pulseaudio pulseaudio-utils
     imagemagick python3
     clang libclang-rt-14-dev
+    libsystemd-dev dpkg-dev systemd man-db
+    libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -6,6 +6,7 @@
 #include "audio/VoiceMemory.h"
 #include "events/World.h"
 #include "platform/faults.h"
+#include "platform/log.h"
 #include "tree/Geometry.h"
 
 namespace {
@@ -21,6 +22,18 @@ constexpr std::int32_t kMostListenFrames = 65;
 constexpr std::int32_t kHoldFrames = 16;
 constexpr std::int32_t kGrowStep = 1;
 constexpr std::int32_t kDissolveStep = -4;
+
+// The nodes that growth reaches, walked as TreeNode::Grow walks them: those
+// above the depth limit that have branches.
+int GrowingNodes(const TreeNode& node, const TreeNode& root, std::int32_t depth)
+{
+    if (!node.children || depth >= root.depthLimit)
+        return 0;
+    int count = 1;
+    for (int i = 0; i < root.branchCount; ++i)
+        count += GrowingNodes(node.children[i], root, depth + 1);
+    return count;
+}
 
 // The tree swells by a twentieth of its size every frame it dissolves.
 Matrix4 Swollen(const Matrix4& treeWorld, std::int32_t frames)
@@ -78,6 +91,7 @@ void Tree::Update(IDirect3DDevice9* device, const Matrix4& treeWorld)
         if (VoiceDetected()) {
             stateFrames = 0;
             state = Listening;
+            platform::log::Info("visitor: listening started");
         }
         break;
     case Listening:
@@ -107,6 +121,7 @@ void Tree::Update(IDirect3DDevice9* device, const Matrix4& treeWorld)
         if (HoldIsOver()) {
             state = Waiting;
             Restart();
+            platform::log::Info("visitor: cycle over, waiting for the next one");
         }
         stateFrames += 1;
         break;
@@ -138,6 +153,8 @@ void Tree::EndListening()
     r.shapeType = analyser.ShapeType(r);
     r.branchAngle = analyser.BranchAngle(r);
     r.Layout(tree::Identity(), r);
+    platform::log::Info("visitor: heard %d blocks (%d ms); the tree grows to %d nodes", world->voiceMemory->size(),
+                        world->voiceMemory->size() * 50, GrowingNodes(r, r, 0));
     world->PlayVoiceMemory();
 }
 

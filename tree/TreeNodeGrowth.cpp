@@ -106,7 +106,10 @@ bool TreeNode::Withdraw(IDirect3DDevice9* device, const Matrix4& treeWorld, cons
 }
 
 // Two dots of light at the withdrawing base of this node's copy, projected to
-// the screen as the device would.
+// the screen as the device would. A point behind the eye (w of zero or below)
+// has no place on the screen, and dividing by its w would mirror it into
+// view: its lights are dropped, but their numbers are still drawn, so that
+// the stream the pictures share goes on as it would with the point in view.
 void TreeNode::ShedLight(IDirect3DDevice9* device, const Matrix4& treeWorld, const TreeNode& root) const
 {
     const std::int32_t ring = std::max(0, std::min(visibleStart, root.growLength - 1));
@@ -117,8 +120,12 @@ void TreeNode::ShedLight(IDirect3DDevice9* device, const Matrix4& treeWorld, con
     q = Carried(q, DeviceTransform(device, D3DTS_VIEW));
     q = Carried(q, DeviceTransform(device, D3DTS_PROJECTION));
     q = Carried(q, ViewportMatrix(world->app->width, world->app->height));
-    const float sx = q.x / q.w;
-    const float sy = q.y / q.w;
-    for (int i = 0; i < 2; ++i)
-        world->lightParticles->Spawn(ScatteredParticle(sx, sy));
+    const bool inFront = q.w > 0.0f;
+    const float sx = inFront ? q.x / q.w : 0.0f;
+    const float sy = inFront ? q.y / q.w : 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        const LightParticle particle = ScatteredParticle(sx, sy);
+        if (inFront)
+            world->lightParticles->Spawn(particle);
+    }
 }

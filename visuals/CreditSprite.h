@@ -9,6 +9,8 @@ public:
     CreditSprite();
     ~CreditSprite() override;
     bool Init(RenderDevice* renderDevice, int screenWidth, int screenHeight);
+    // The sprite's own Draw stays callable beside this one.
+    using Sprite::Draw;
     void Draw(IDirect3DDevice9* device, int alpha);
 
     Texture picture;

@@ -1,10 +1,10 @@
 #include "visuals/FloatingImage.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "graphics/RenderDevice.h"
+#include "platform/crt.h"
 
 namespace {
 
@@ -20,6 +20,13 @@ constexpr RECT kShownPart = {0, 0, 128, 120};
 // A warm tint: the colour that multiplies the picture.
 constexpr DWORD kTint = 0x00FFE8AC;
 
+// A place across the screen from the program's one pseudo-random stream,
+// which the tree's lights share.
+float RandomColumn(int screenWidth)
+{
+    return static_cast<float>(platform::rand() % (screenWidth - kRightMargin));
+}
+
 } // namespace
 
 FloatingImage::FloatingImage() : active(0), screenWidth(0), screenHeight(0), drawPosition{0.0f, 0.0f} {}
@@ -32,7 +39,7 @@ bool FloatingImage::Init(HDC dc, RenderDevice* renderDevice, int width, int heig
         return false;
     screenWidth = width;
     screenHeight = height;
-    drawPosition = D3DXVECTOR2{static_cast<float>(std::rand() % (screenWidth - kRightMargin)), kStartY};
+    drawPosition = D3DXVECTOR2{RandomColumn(screenWidth), kStartY};
     return Create(&picture, renderDevice);
 }
 
@@ -40,7 +47,7 @@ bool FloatingImage::Start(IDirect3DDevice9* device, const BYTE* pictureBytes)
 {
     if (active)
         return false;
-    drawPosition.x = static_cast<float>(std::rand() % (screenWidth - kRightMargin));
+    drawPosition.x = RandomColumn(screenWidth);
     drawPosition.y = kStartY;
     std::memcpy(picture.canvas->pixels, pictureBytes, kPictureBytes);
     picture.Upload(device, 0, 0, kSide, kSide);

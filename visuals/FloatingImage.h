@@ -19,6 +19,8 @@ public:
     // False while the image is still falling.
     bool Start(IDirect3DDevice9* device, const BYTE* pictureBytes);
     void Move();
+    // The sprite's own Draw stays callable beside this one.
+    using Sprite::Draw;
     void Draw(IDirect3DDevice9* device);
 
     // The opacity byte at `y` on a screen `height` pixels high.

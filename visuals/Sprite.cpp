@@ -1,7 +1,10 @@
 #include "visuals/Sprite.h"
 
+#include <cstdio>
+
 #include "graphics/RenderDevice.h"
 #include "graphics/Texture.h"
+#include "platform/runtime.h"
 
 Sprite::Sprite() : owner(nullptr), sprite(nullptr), image(nullptr) {}
 
@@ -30,13 +33,16 @@ bool Sprite::OnResetDevice(RenderDevice*)
 
 bool Sprite::Create(Texture* texture, RenderDevice* renderDevice)
 {
-    if (FAILED(D3DXCreateSprite(renderDevice->device, &sprite))) {
+    if (const HRESULT made = D3DXCreateSprite(renderDevice->device, &sprite); FAILED(made)) {
         sprite = nullptr;
+        char reason[48];
+        std::snprintf(reason, sizeof reason, "D3DXCreateSprite answered 0x%08X", static_cast<unsigned>(made));
+        platform::NoteFailure(reason);
         return false;
     }
     image = texture;
     owner = renderDevice;
-    renderDevice->resources.push_back(static_cast<DeviceResource*>(this));
+    renderDevice->AddResource(this);
     return true;
 }
 

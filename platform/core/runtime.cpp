@@ -4,11 +4,15 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/progress.h"
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel/builtin_modules.h"
+#include "platform/log.h"
+#include "platform/record/Recorder.h"
 #include "platform/render/FrameOutput.h"
 #include "platform/render/Trace.h"
+#include "platform/service.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -38,6 +42,7 @@ void RequestClose()
     if (closeRequested)
         return;
     if (HWND main = user::MainWindow()) {
+        log::Info("%ld frames drawn, as --frames asked: closing", frameIndex);
         closeRequested = true;
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
@@ -69,13 +74,17 @@ bool StartRuntime()
         return false;
     currentBackend = &backend;
     render::StartTrace();
+    service::Start();
     return true;
 }
 
 void StopRuntime()
 {
+    record::Finish();
+    progress::Clear();
     if (!currentBackend)
         return;
+    service::Stop();
     render::FinishFrameOutputs();
     render::StopTrace();
     user::ResetWindows();
@@ -123,7 +132,9 @@ void FrameEnd()
 {
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, false);
+    service::FrameDone();
     ++frameIndex;
+    progress::FrameDone(frameIndex);
     if (Options().frames >= 0 && frameIndex >= Options().frames)
         RequestClose();
 }
@@ -159,6 +170,7 @@ void ClearFailure()
 void NoteOutputFailure(const std::string& file, const std::string& reason)
 {
     outputFailed = true;
+    progress::Clear();
     std::fprintf(stderr, "quorin: cannot write %s: %s\n", file.c_str(), reason.c_str());
 }
 

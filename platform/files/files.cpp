@@ -189,6 +189,109 @@ std::FILE* OpenText(std::FILE* raw)
     return file;
 }
 
+// The installed layout. A working directory without "data/" is a user's,
+// not a checkout's: the system's "data\X" names then read the user's
+// settings, then what the program wrote (and the user's own assets), then
+// the installed assets, and write only under the per-user state folder.
+bool IsDirectory(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RunsInstalled()
+{
+    return !IsDirectory("data");
+}
+
+bool StartsWithFolder(const std::string& path, const std::string& folder)
+{
+    return path.size() > folder.size() + 1 && strncasecmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+           path[folder.size()] == '/';
+}
+
+// "X" of "data/X"; empty for any other name.
+std::string DataLeaf(const std::string& path)
+{
+    return StartsWithFolder(path, "data") ? path.substr(5) : std::string();
+}
+
+std::string HomeFolder(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return std::string(value) + "/quorin";
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/" + fallback + "/quorin" : std::string();
+}
+
+// Beside the program: ".../bin/quorin" reads ".../share/quorin/data", so a
+// package and an install under any prefix both find their assets.
+std::string InstalledFolder()
+{
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0)
+        return {};
+    std::string path(exe, static_cast<std::size_t>(length));
+    for (int up = 0; up < 2; ++up) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos)
+            return {};
+        path.resize(slash);
+    }
+    return path + "/share/quorin/data";
+}
+
+// The first of the three folders that holds the name, else the installed
+// one, so that a missing asset is reported under its installed name.
+std::string InstalledReadPath(const std::string& leaf)
+{
+    const std::string installed = InstalledFolder() + "/" + leaf;
+    for (const std::string& folder : {ConfigFolder(), StateFolder()}) {
+        if (folder.empty())
+            continue;
+        const std::string candidate = ResolveLetterCase(folder + "/" + leaf);
+        if (Exists(candidate))
+            return candidate;
+    }
+    return ResolveLetterCase(installed);
+}
+
+// Made with its missing parents, each private to the user.
+bool MakeFolders(const std::string& folder)
+{
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return IsDirectory(folder);
+    }
+}
+
+std::string InstalledWritePath(const std::string& leaf)
+{
+    const std::string folder = StateFolder();
+    if (folder.empty() || !MakeFolders(folder))
+        return {};
+    return ResolveLetterCase(folder + "/" + leaf);
+}
+
+bool IsWriteMode(const char* mode)
+{
+    return mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
+}
+
+std::FILE* OpenMapped(const std::string& path, const std::string& mode)
+{
+    if (path.empty()) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), mode.c_str());
+}
+
 bool IsReadText(const char* mode)
 {
     return mode[0] == 'r' && std::strchr(mode, 't') != nullptr && std::strchr(mode, '+') == nullptr;
@@ -222,14 +325,30 @@ std::string PrivateDirectory()
     return IsPrivateFolder(folder) ? folder : std::string();
 }
 
-std::string MapSystemPath(const char* systemName)
+std::string ConfigFolder()
+{
+    return HomeFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string StateFolder()
+{
+    return HomeFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string MapSystemPath(const char* systemName, bool forWriting)
 {
     if (IsDriveRootName(systemName)) {
         const std::string leaf = DriveRootLeaf(systemName);
         const std::string folder = PrivateDirectory();
         return leaf.empty() || folder.empty() ? std::string() : folder + "/" + leaf;
     }
-    return ResolveLetterCase(WithSlashes(systemName));
+    const std::string path = WithSlashes(systemName);
+    if (RunsInstalled()) {
+        const std::string leaf = DataLeaf(path);
+        if (!leaf.empty())
+            return forWriting ? InstalledWritePath(leaf) : InstalledReadPath(leaf);
+    }
+    return ResolveLetterCase(path);
 }
 
 std::FILE* OpenFile(const char* systemName, const char* mode)
@@ -244,7 +363,7 @@ std::FILE* OpenFile(const char* systemName, const char* mode)
     }
     const std::string binaryMode = BinaryMode(mode);
     std::FILE* file = IsDriveRootName(systemName) ? OpenPrivate(systemName, binaryMode.c_str())
-                                                  : std::fopen(MapSystemPath(systemName).c_str(), binaryMode.c_str());
+                                                  : OpenMapped(MapSystemPath(systemName, IsWriteMode(mode)), binaryMode);
     if (file && IsReadText(mode))
         return OpenText(file);
     return file;

@@ -1,9 +1,10 @@
 // Windows bitmaps: the core and info headers and their later versions;
 // 1, 4 and 8 bits through a palette, 16, 24 and 32 bits direct, with the
-// default or explicit channel masks. Run-length compressed files are refused.
+// default or explicit channel masks; 4 and 8 bits run-length compressed.
 #include <bit>
 #include <cstdint>
 #include <new>
+#include <string>
 
 #include "platform/image/Image.h"
 
@@ -15,6 +16,8 @@ constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kMaxHeaderSize = 124;
 constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 
 // Reads little-endian fields, refusing any read past the end.
@@ -103,16 +106,22 @@ bool ReadMasks(const Reader& reader, Header& header)
     return header.red.Set(r) && header.green.Set(g) && header.blue.Set(b) && header.alpha.Set(a) && r && g && b;
 }
 
-bool ReadHeader(const Reader& reader, Header& header)
+bool IsRunLength(const Header& header)
+{
+    return header.compression == kRle8 || header.compression == kRle4;
+}
+
+// The reason the header is refused, or an empty string when it is usable.
+std::string ReadHeader(const Reader& reader, Header& header)
 {
     if (!reader.Has(0, kFileHeaderSize + 4) || reader.U16(0) != ('B' | ('M' << 8)))
-        return false;
+        return "not a bitmap, or cut in its file header";
     header.pixelOffset = reader.U32(10);
     header.headerSize = reader.U32(kFileHeaderSize);
     const std::size_t at = kFileHeaderSize;
     if (header.headerSize == kCoreHeaderSize) {
         if (!reader.Has(at, kCoreHeaderSize) || reader.U16(at + 8) != 1)
-            return false;
+            return "bitmap core header cut or not of one plane";
         header.width = reader.U16(at + 4);
         header.height = reader.U16(at + 6);
         header.bitCount = reader.U16(at + 10);
@@ -120,7 +129,7 @@ bool ReadHeader(const Reader& reader, Header& header)
     } else {
         if (header.headerSize < kInfoHeaderSize || header.headerSize > kMaxHeaderSize ||
             !reader.Has(at, header.headerSize) || reader.U16(at + 12) != 1)
-            return false;
+            return "bitmap header of " + std::to_string(header.headerSize) + " bytes unknown, cut or not of one plane";
         header.width = reader.I32(at + 4);
         header.height = reader.I32(at + 8);
         header.bitCount = reader.U16(at + 14);
@@ -132,25 +141,32 @@ bool ReadHeader(const Reader& reader, Header& header)
         header.height = -header.height;
     }
     if (header.width <= 0 || header.height <= 0 || header.width > kMaxImageSide || header.height > kMaxImageSide)
-        return false;
+        return "bitmap of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+               " pixels is empty or too large";
+    const std::string unsupported = "bitmap of " + std::to_string(header.bitCount) + " bits a pixel with compression " +
+                                    std::to_string(header.compression) + " cannot be read";
     switch (header.bitCount) {
     case 1:
     case 4:
-    case 8:
-        if (header.compression != kRgb)
-            return false;
+    case 8: {
+        const bool runLength = (header.bitCount == 8 && header.compression == kRle8) ||
+                               (header.bitCount == 4 && header.compression == kRle4);
+        // Run-length rows always go bottom up.
+        if ((header.compression != kRgb && !runLength) || (runLength && header.topDown))
+            return unsupported;
         if (header.paletteEntries == 0)
             header.paletteEntries = 1u << header.bitCount;
-        return header.paletteEntries <= (1u << header.bitCount);
+        return header.paletteEntries <= (1u << header.bitCount) ? "" : "bitmap palette larger than its bits allow";
+    }
     case 16:
     case 32:
         if (header.compression != kRgb && header.compression != kBitFields)
-            return false;
-        return ReadMasks(reader, header);
+            return unsupported;
+        return ReadMasks(reader, header) ? "" : "bitmap channel masks missing or invalid";
     case 24:
-        return header.compression == kRgb;
+        return header.compression == kRgb ? "" : unsupported;
     default:
-        return false;
+        return unsupported;
     }
 }
 
@@ -193,35 +209,122 @@ std::uint32_t DecodePixel(const Reader& reader, const Header& header, const std:
     }
 }
 
+// Run-length rows, bottom up: a count and an index repeated (two indices
+// alternating at 4 bits), or an escape: end of row, end of picture, a jump
+// right and up, or a literal run padded to whole 16-bit words. Pixels the
+// data never reaches stay black; runs past the right edge are clipped.
+class RunLengthDecoder {
+public:
+    RunLengthDecoder(const Reader& reader, const Header& header, std::uint32_t* pixels)
+        : reader(reader), header(header), pixels(pixels), width(static_cast<std::size_t>(header.width)),
+          height(static_cast<std::size_t>(header.height))
+    {
+    }
+
+    // The reason the data is refused, or an empty string.
+    std::string Run(std::size_t at, std::size_t end)
+    {
+        while (row < height) {
+            if (at + 2 > end)
+                return "run-length bitmap data ends before its last row";
+            const std::uint32_t count = *reader.At(at);
+            const std::uint32_t value = *reader.At(at + 1);
+            at += 2;
+            if (count > 0) {
+                for (std::uint32_t i = 0; i < count; ++i)
+                    Put(header.bitCount == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+            } else if (value == 0) {
+                NextRow();
+            } else if (value == 1) {
+                return "";
+            } else if (value == 2) {
+                if (at + 2 > end)
+                    return "run-length bitmap jump cut short";
+                column += *reader.At(at);
+                row += *reader.At(at + 1);
+                at += 2;
+            } else {
+                const std::size_t bytes = header.bitCount == 8 ? value : (value + 1) / 2;
+                const std::size_t padded = (bytes + 1) / 2 * 2;
+                if (at + padded > end)
+                    return "run-length bitmap literal run cut short";
+                for (std::uint32_t i = 0; i < value; ++i) {
+                    const std::uint32_t byte = *reader.At(at + (header.bitCount == 8 ? i : i / 2));
+                    Put(header.bitCount == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0x0F));
+                }
+                at += padded;
+            }
+        }
+        return "";
+    }
+
+private:
+    void Put(std::uint32_t index)
+    {
+        if (column < width && row < height)
+            pixels[(height - 1 - row) * width + column] = PaletteColour(reader, header, index);
+        ++column;
+    }
+
+    void NextRow()
+    {
+        column = 0;
+        ++row;
+    }
+
+    const Reader& reader;
+    const Header& header;
+    std::uint32_t* pixels;
+    std::size_t width, height;
+    std::size_t column = 0, row = 0;
+};
+
+bool Refuse(Notes* notes, const std::string& why)
+{
+    if (notes)
+        notes->error = why;
+    return false;
+}
+
 } // namespace
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out)
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes)
 {
     if (!data || !out)
-        return false;
+        return Refuse(notes, "no data");
     Reader reader(data, size);
     Header header;
-    if (!ReadHeader(reader, header))
-        return false;
+    if (const std::string why = ReadHeader(reader, header); !why.empty())
+        return Refuse(notes, why);
     const std::size_t paletteBytes = static_cast<std::size_t>(header.paletteEntries) * header.paletteEntrySize;
     if (header.bitCount <= 8 && !reader.Has(kFileHeaderSize + header.headerSize, paletteBytes))
-        return false;
+        return Refuse(notes, "bitmap palette past the end of the file");
     const std::size_t stride = (static_cast<std::size_t>(header.width) * header.bitCount + 31) / 32 * 4;
     const std::size_t height = static_cast<std::size_t>(header.height);
-    if (!reader.Has(header.pixelOffset, stride * height))
-        return false;
+    const bool runLength = IsRunLength(header);
+    // Run-length data must at least hold its end mark; plain rows all of their bytes.
+    if (!reader.Has(header.pixelOffset, runLength ? 2 : stride * height))
+        return Refuse(notes, "bitmap pixels past the end of the file");
     const std::size_t width = static_cast<std::size_t>(header.width);
     try {
-        out->pixels.assign(width * height, 0);
+        out->pixels.assign(width * height, runLength ? 0xFF000000u : 0);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Refuse(notes, "out of memory");
     }
-    for (std::size_t y = 0; y < height; ++y) {
-        std::size_t fileRow = header.topDown ? y : height - 1 - y;
-        const std::uint8_t* row = reader.At(header.pixelOffset + fileRow * stride);
-        std::uint32_t* target = &out->pixels[y * width];
-        for (std::size_t x = 0; x < width; ++x)
-            target[x] = DecodePixel(reader, header, row, static_cast<std::int64_t>(x));
+    if (runLength) {
+        RunLengthDecoder decoder(reader, header, out->pixels.data());
+        if (const std::string why = decoder.Run(header.pixelOffset, size); !why.empty()) {
+            out->pixels.clear();
+            return Refuse(notes, why);
+        }
+    } else {
+        for (std::size_t y = 0; y < height; ++y) {
+            std::size_t fileRow = header.topDown ? y : height - 1 - y;
+            const std::uint8_t* row = reader.At(header.pixelOffset + fileRow * stride);
+            std::uint32_t* target = &out->pixels[y * width];
+            for (std::size_t x = 0; x < width; ++x)
+                target[x] = DecodePixel(reader, header, row, static_cast<std::int64_t>(x));
+        }
     }
     out->width = static_cast<int>(width);
     out->height = static_cast<int>(height);

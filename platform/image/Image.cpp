@@ -34,29 +34,40 @@ FileFormat DetectFormat(const std::uint8_t* data, std::size_t size)
         return FileFormat::Png;
     if (data && size >= 2 && data[0] == 'B' && data[1] == 'M')
         return FileFormat::Bmp;
+    if (data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return FileFormat::Jpeg;
     return FileFormat::Unknown;
 }
 
-bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format)
+bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format, Notes* notes)
 {
     FileFormat detected = DetectFormat(data, size);
     if (format)
         *format = detected;
     switch (detected) {
     case FileFormat::Bmp:
-        return DecodeBmp(data, size, out);
+        return DecodeBmp(data, size, out, notes);
     case FileFormat::Png:
-        return DecodePng(data, size, out);
+        return DecodePng(data, size, out, notes);
+    case FileFormat::Jpeg:
+        return DecodeJpeg(data, size, out, notes);
     case FileFormat::Unknown:
         break;
     }
+    if (notes)
+        notes->error = "not a PNG, JPEG or BMP file";
     return false;
 }
 
 bool LoadImageFile(const char* systemName, Image* out, FileFormat* format)
 {
+    if (format)
+        *format = FileFormat::Unknown;
     std::vector<std::uint8_t> bytes;
     if (!systemName || !ReadWholeFile(systemName, &bytes))
+        return false;
+    const FileFormat detected = DetectFormat(bytes.data(), bytes.size());
+    if (detected != FileFormat::Bmp && detected != FileFormat::Png)
         return false;
     return DecodeImage(bytes.data(), bytes.size(), out, format);
 }

@@ -1,13 +1,16 @@
-// Decoding of the image files textures are made from: BMP and PNG.
+// Decoding of image files: BMP, PNG and JPEG, for the textures and for the
+// image server.
 //
 // Every decoder checks each field of the file against the bytes it has, and
 // refuses images above kMaxImageSide pixels a side before allocating, so a
 // damaged or hostile file fails cleanly and never makes us allocate more than
-// its stated size allows.
+// its stated size allows. The decoders take bytes and nothing else: no file,
+// no global state.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform::image {
@@ -23,16 +26,29 @@ struct Image {
     std::vector<std::uint32_t> pixels;
 };
 
-enum class FileFormat { Unknown, Bmp, Png };
+// What a decoder says besides the pixels: why it refused the file, and what
+// the format's library warned about in a file it could still read.
+struct Notes {
+    std::string error;
+    std::string warnings;
+};
+
+enum class FileFormat { Unknown, Bmp, Png, Jpeg };
 
 FileFormat DetectFormat(const std::uint8_t* data, std::size_t size);
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out);
-bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out);
-// Either format, told apart by the file's signature.
-bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format = nullptr);
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr);
+bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr);
+// `leastSide` above 0 lets the decoder shrink the image by a power of two
+// (cheaply, inside the transform) while both sides keep at least that many
+// pixels.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr, int leastSide = 0);
+// Any of the three, told apart by the file's signature.
+bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format = nullptr,
+                 Notes* notes = nullptr);
 
-// Reads one of the system's file names (see platform/files.h) and decodes it.
+// Reads one of the system's file names (see platform/files.h) and decodes it
+// as a texture: BMP and PNG only.
 bool LoadImageFile(const char* systemName, Image* out, FileFormat* format = nullptr);
 
 } // namespace platform::image

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/image/Image.h"
 
@@ -19,22 +20,39 @@ bool FitsTheFile(png_uint_32 width, png_uint_32 height, std::size_t fileSize)
     return leastRowBytes * height <= static_cast<std::uint64_t>(fileSize) * 1032;
 }
 
+bool Refuse(Notes* notes, const std::string& why)
+{
+    if (notes)
+        notes->error = why;
+    return false;
+}
+
+// The simplified reader keeps its last warning in the image record instead
+// of printing it.
+void KeepWarning(const png_image& png, Notes* notes)
+{
+    if (notes && (png.warning_or_error & PNG_IMAGE_WARNING) != 0)
+        notes->warnings = png.message;
+}
+
 } // namespace
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out)
+bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes)
 {
     if (!data || !out)
-        return false;
+        return Refuse(notes, "no data");
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data, size))
-        return false;
+        return Refuse(notes, png.message);
     // The header's size is checked before anything is allocated for the pixels.
     if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide ||
         !FitsTheFile(png.width, png.height, size)) {
+        const std::string why = "PNG of " + std::to_string(png.width) + " x " + std::to_string(png.height) +
+                                " pixels is empty, too large or larger than its file can hold";
         png_image_free(&png);
-        return false;
+        return Refuse(notes, why);
     }
     const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.format = PNG_FORMAT_BGRA;
@@ -42,7 +60,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out)
         out->pixels.assign(static_cast<std::size_t>(png.width) * png.height, 0);
     } catch (const std::bad_alloc&) {
         png_image_free(&png);
-        return false;
+        return Refuse(notes, "out of memory");
     }
     const bool read = png_image_finish_read(&png, nullptr, out->pixels.data(), 0, nullptr) != 0;
     // finish_read lets the reader go itself; freeing again is harmless and
@@ -50,8 +68,9 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out)
     png_image_free(&png);
     if (!read) {
         out->pixels.clear();
-        return false;
+        return Refuse(notes, png.message);
     }
+    KeepWarning(png, notes);
     out->width = static_cast<int>(png.width);
     out->height = static_cast<int>(png.height);
     out->hasAlpha = hasAlpha;

@@ -31,13 +31,21 @@ struct SocketRecord {
     int connectError = 0;
 };
 
-// Every open socket of the layer by handle; a handle is never reused.
+// Every open socket of the layer by handle. A handle is not handed out again
+// while its socket is open; the counter wraps after 2^32 sockets and then
+// skips the handles still in use.
 std::map<SOCKET, SocketRecord>& Table();
+// Where the handle counter goes on, so that a test can start it near its end.
+void SetNextHandle(SOCKET handle);
 // Null when the handle names no open socket of the layer.
 SocketRecord* Find(SOCKET s);
 void SetLastError(int error);
 // Keeps the poller among the pump's message sources.
 void EnsurePolling();
 void StopPolling();
+// Whether a socket is in a state the poller reports on, for reading and
+// for writing.
+bool WantsRead(const SocketRecord& record);
+bool WantsWrite(const SocketRecord& record);
 
 } // namespace platform::net

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -215,7 +216,7 @@ int PendingError(int fd)
     return error == 0 ? 0 : ToSocketError(error);
 }
 
-void Poll(PollEntry* entries, std::size_t count)
+void Poll(PollEntry* entries, std::size_t count, int waitMs)
 {
     // Kept between passes: the pump polls on every pass of the loop.
     static std::vector<pollfd> fds;
@@ -224,13 +225,40 @@ void Poll(PollEntry* entries, std::size_t count)
         fds[i].fd = entries[i].fd;
         fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0));
     }
-    if (::poll(fds.data(), fds.size(), 0) < 0)
+    if (::poll(fds.data(), fds.size(), waitMs) < 0)
         return;
     for (std::size_t i = 0; i < count; ++i) {
         entries[i].readable = (fds[i].revents & POLLIN) != 0;
         entries[i].writable = (fds[i].revents & POLLOUT) != 0;
         entries[i].broken = (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     }
+}
+
+int SetKeepAlive(int fd, int idleSeconds, int intervalSeconds, int count)
+{
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) < 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) < 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) < 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) < 0)
+        return Failed();
+    return 0;
+}
+
+int GetKeepAlive(int fd, bool* on, int* idleSeconds, int* intervalSeconds, int* count)
+{
+    int enabled = 0;
+    socklen_t length = sizeof enabled;
+    auto read = [fd](int level, int name, int* value) {
+        socklen_t size = sizeof *value;
+        return ::getsockopt(fd, level, name, value, &size) == 0;
+    };
+    if (::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &enabled, &length) < 0 ||
+        !read(IPPROTO_TCP, TCP_KEEPIDLE, idleSeconds) || !read(IPPROTO_TCP, TCP_KEEPINTVL, intervalSeconds) ||
+        !read(IPPROTO_TCP, TCP_KEEPCNT, count))
+        return Failed();
+    *on = enabled != 0;
+    return 0;
 }
 
 bool ParseDotted(const char* text, std::uint32_t* address)

@@ -44,8 +44,14 @@ struct PollEntry {
     bool writable;
     bool broken;
 };
-// Checks readiness without waiting.
-void Poll(PollEntry* entries, std::size_t count);
+// Checks readiness, waiting up to `waitMs` for some (0: not at all).
+void Poll(PollEntry* entries, std::size_t count, int waitMs = 0);
+
+// TCP keep-alive: probes after `idleSeconds` of silence, `intervalSeconds`
+// apart, the connection dropped after `count` unanswered ones.
+int SetKeepAlive(int fd, int idleSeconds, int intervalSeconds, int count);
+// The settings in force: 0 and all fields filled, or an error.
+int GetKeepAlive(int fd, bool* on, int* idleSeconds, int* intervalSeconds, int* count);
 
 // Numeric forms only (as inet_aton reads them); no name service.
 bool ParseDotted(const char* text, std::uint32_t* address);

@@ -1,8 +1,14 @@
 // Host entries: dotted addresses are read directly, names go to the
 // system's resolver. The fault switch "net.Resolve" makes every look-up
 // fail, so that tests never depend on name service.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <thread>
 
 #include "platform/faults.h"
 #include "platform/net/internal.h"
@@ -44,12 +50,70 @@ bool ResolutionBlocked()
     return true;
 }
 
+// A name look-up running on its own thread; the thread holds it as long as
+// it runs, so a caller that stops asking leaves nothing behind.
+struct PendingLookup {
+    std::atomic<int> outcome{0}; // 0 running, 1 found, 2 failed
+    std::uint32_t address = 0;
+};
+
+std::map<std::string, std::shared_ptr<PendingLookup>>& PendingLookups()
+{
+    static std::map<std::string, std::shared_ptr<PendingLookup>> lookups;
+    return lookups;
+}
+
+platform::net::Lookup StartLookup(const std::string& name)
+{
+    auto lookup = std::make_shared<PendingLookup>();
+    std::thread([lookup, name] {
+        std::uint32_t address = 0;
+        const bool found = platform::net::sys::LookupName(name.c_str(), &address);
+        lookup->address = address;
+        lookup->outcome.store(found ? 1 : 2, std::memory_order_release);
+    }).detach();
+    PendingLookups()[name] = std::move(lookup);
+    return platform::net::Lookup::Pending;
+}
+
 } // namespace
+
+namespace platform::net {
+
+Lookup LookUpWithoutWaiting(const char* name, ULONG* address)
+{
+    if (!name || ResolutionBlocked())
+        return Lookup::Failed;
+    std::uint32_t dotted;
+    if (sys::ParseDotted(name, &dotted)) {
+        *address = dotted;
+        return Lookup::Found;
+    }
+    auto& lookups = PendingLookups();
+    const auto running = lookups.find(name);
+    if (running == lookups.end())
+        return StartLookup(name);
+    const int outcome = running->second->outcome.load(std::memory_order_acquire);
+    if (outcome == 0)
+        return Lookup::Pending;
+    *address = running->second->address;
+    lookups.erase(running);
+    if (outcome == 1)
+        return Lookup::Found;
+    SetLastError(WSAHOST_NOT_FOUND);
+    return Lookup::Failed;
+}
+
+} // namespace platform::net
 
 hostent* gethostbyname(const char* name)
 {
     if (!name || ResolutionBlocked())
         return nullptr;
+    // The resolver library's own storage running out, which reaches the
+    // caller as an exception: how tests see a start-up that throws midway.
+    if (platform::faults::Active("net.ResolveThrows"))
+        throw std::bad_alloc();
     std::uint32_t address;
     if (platform::net::sys::ParseDotted(name, &address) || platform::net::sys::LookupName(name, &address))
         return FillEntry(name, address);

@@ -22,6 +22,8 @@ void Post(SOCKET handle, const SocketRecord& record, long event, int error = 0)
         PostMessageA(record.window, record.message, handle, SelectLParam(event, error));
 }
 
+} // namespace
+
 bool WantsRead(const SocketRecord& record)
 {
     switch (record.state) {
@@ -36,6 +38,8 @@ bool WantsWrite(const SocketRecord& record)
 {
     return (record.state == StreamState::Connecting && !record.connectDecided) || record.writeAwaited;
 }
+
+namespace {
 
 void FinishConnect(SOCKET handle, SocketRecord& record, int error)
 {
@@ -147,6 +151,24 @@ Poller& ThePoller()
 }
 
 } // namespace
+
+// Only what the poller would post on wakes the wait: a stream whose read
+// notification is still out does not, or data left unread would spin it.
+void WaitForSocketEvents(int waitMs)
+{
+    std::vector<sys::PollEntry> entries;
+    for (auto& [handle, record] : Table()) {
+        if (!record.window || record.events == 0)
+            continue;
+        if (record.writeDue || (record.state == StreamState::Connecting && record.connectDecided))
+            return;
+        const bool read = WantsRead(record) && (record.state != StreamState::Connected || record.readArmed);
+        const bool write = WantsWrite(record);
+        if (read || write)
+            entries.push_back(sys::PollEntry{record.fd, read, write, false, false, false});
+    }
+    sys::Poll(entries.data(), entries.size(), waitMs);
+}
 
 void EnsurePolling()
 {

@@ -16,7 +16,8 @@ thread_local int lastError = 0;
 int startupCount = 0;
 // Handles count up from a non-zero value and skip INVALID_SOCKET, so a
 // handle is never 0 (a free slot) whatever descriptors the process holds.
-SOCKET nextHandle = 0x100;
+constexpr SOCKET kFirstHandle = 0x100;
+SOCKET nextHandle = kFirstHandle;
 
 int Fail(int error)
 {
@@ -62,11 +63,18 @@ void WriteEndpoint(sys::Endpoint endpoint, sockaddr* name, int* length)
     *length = sizeof address;
 }
 
+// After a wrap the counter passes over handles still open: a server that
+// has run for weeks keeps its listening socket from the first day.
+SOCKET TakeHandle()
+{
+    while (nextHandle < kFirstHandle || nextHandle == INVALID_SOCKET || Table().count(nextHandle) != 0)
+        nextHandle = nextHandle == INVALID_SOCKET ? kFirstHandle : nextHandle + 1;
+    return nextHandle++;
+}
+
 SOCKET AddRecord(int fd, bool stream, StreamState state)
 {
-    if (nextHandle == INVALID_SOCKET)
-        nextHandle = 0x100;
-    const SOCKET handle = nextHandle++;
+    const SOCKET handle = TakeHandle();
     SocketRecord& record = Table()[handle];
     record.fd = fd;
     record.stream = stream;
@@ -98,6 +106,32 @@ SocketRecord* Find(SOCKET s)
 void SetLastError(int error)
 {
     lastError = error;
+}
+
+void SetNextHandle(SOCKET handle)
+{
+    nextHandle = handle;
+}
+
+int SetKeepAlive(SOCKET s, int idleSeconds, int intervalSeconds, int count)
+{
+    SocketRecord* record = FindOrFail(s);
+    if (!record)
+        return SOCKET_ERROR;
+    if (!record->stream || idleSeconds < 1 || intervalSeconds < 1 || count < 1)
+        return Fail(WSAEINVAL);
+    return Result(sys::SetKeepAlive(record->fd, idleSeconds, intervalSeconds, count));
+}
+
+int GetKeepAlive(SOCKET s, KeepAlive* settings)
+{
+    SocketRecord* record = FindOrFail(s);
+    if (!record)
+        return SOCKET_ERROR;
+    if (!settings)
+        return Fail(WSAEFAULT);
+    return Result(sys::GetKeepAlive(record->fd, &settings->on, &settings->idleSeconds, &settings->intervalSeconds,
+                                    &settings->count));
 }
 
 int SendToFrom(SOCKET s, const char* buffer, int length, const sockaddr_in& to, const in_addr& from)

@@ -132,14 +132,20 @@ void DumpWriter::Work() {
         freed_.notify_one();
         if (job.repeat) {
             encoded_.wait(lock, [&] { return job.slot->encoded; });
-        } else {
+        } else if (!failed_ || job.frame < failedFrame_) {
             lock.unlock();
             Encode(*job.slot, job.frame);
             lock.lock();
             job.slot->encoded = true;
             encoded_.notify_all();
+        } else {
+            job.slot->png.clear();
+            job.slot->encoded = true;
+            encoded_.notify_all();
         }
-        const bool wanted = !failed_ && !job.slot->png.empty();
+        // Frames before the one that failed are still written, so that the
+        // failure told is the first in frame order.
+        const bool wanted = (!failed_ || job.frame < failedFrame_) && !job.slot->png.empty();
         lock.unlock();
         if (wanted) WriteFile(*job.slot, job.frame);
         lock.lock();

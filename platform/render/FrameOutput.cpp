@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/backend/Backend.h"
+#include "platform/record/Recorder.h"
 #include "platform/render/ContactSheet.h"
 #include "platform/render/DumpWriter.h"
 #include "platform/runtime.h"
@@ -87,6 +88,7 @@ void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int heigh
     long frame = FrameIndex();
     if (pixels && !options.dumpDir.empty()) DumpFrame(options.dumpDir, frame, pixels, width, height, pitchBytes);
     if (pixels && !options.sheetFile.empty()) AddToSheet(frame, pixels, width, height, pitchBytes);
+    if (pixels && !options.recordFile.empty()) record::AddFrame(pixels, width, height, pitchBytes);
     CurrentBackend().Present(window, pixels, width, height, pitchBytes, interval);
 }
 

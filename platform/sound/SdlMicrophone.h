@@ -38,7 +38,7 @@ private:
     std::size_t size = 0;
     // The block the application's thread waits for: the pump is woken when
     // the ring comes to hold that many.
-    std::size_t wanted = 0;
+    std::size_t blockWanted = 0;
 };
 
 } // namespace platform::sound

@@ -12,6 +12,7 @@
 
 struct MmioRecord {
     std::FILE* file = nullptr;
+    std::string name;
 };
 
 namespace {
@@ -26,9 +27,10 @@ bool WriteDword(std::FILE* file, DWORD value)
     return std::fwrite(bytes, 1, 4, file) == 4;
 }
 
-bool OpenRefused(const char* fileName)
+// A call refused for every file ("mmio.Close") or for one ("mmio.Close:name").
+bool Refused(const std::string& call, const std::string& fileName)
 {
-    return platform::faults::Active("mmio.Open") || platform::faults::Active(std::string("mmio.Open:") + fileName);
+    return platform::faults::Active("mmio." + call) || platform::faults::Active("mmio." + call + ":" + fileName);
 }
 
 } // namespace
@@ -43,14 +45,14 @@ HMMIO mmioOpenA(char* fileName, MMIOINFO* info, DWORD flags)
     // Only creating a file for writing is offered.
     if (!fileName || flags != (MMIO_CREATE | MMIO_WRITE))
         return fail(MMSYSERR_INVALFLAG);
-    if (OpenRefused(fileName))
+    if (Refused("Open", fileName))
         return fail(MMIOERR_CANNOTOPEN);
     std::FILE* file = platform::OpenFile(fileName, "wb");
     if (!file)
         return fail(MMIOERR_CANNOTOPEN);
     if (info)
         info->wErrorRet = MMSYSERR_NOERROR;
-    return new MmioRecord{file};
+    return new MmioRecord{file, fileName};
 }
 
 LONG mmioSeek(HMMIO file, LONG offset, int origin)
@@ -125,7 +127,8 @@ MMRESULT mmioClose(HMMIO file, UINT)
 {
     if (!file)
         return MMSYSERR_INVALHANDLE;
+    const bool refused = Refused("Close", file->name);
     const int result = std::fclose(file->file);
     delete file;
-    return result == 0 ? MMSYSERR_NOERROR : MMIOERR_CANNOTCLOSE;
+    return result == 0 && !refused ? MMSYSERR_NOERROR : MMIOERR_CANNOTCLOSE;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,4 +86,49 @@ TEST(CommandLine, HelpAndVersion)
                                "--frames", "--escape-at", "--dump", "--audio-out", "--threads", "--sheet",
                                "--trace-frame"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option << " is missing from the usage";
+}
+
+TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
+{
+    const CommandLine line = Parse({"--record", "run.WebM", "--record-size", "320x240"});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.options.recordFile, "run.WebM");
+    EXPECT_EQ(line.options.recordWidth, 320);
+    EXPECT_EQ(line.options.recordHeight, 240);
+    EXPECT_EQ(Parse({"--record", "a.mp4"}).options.recordWidth, 640);
+    EXPECT_EQ(Parse({"--record", "a.mkv"}).action, CommandLine::Action::Run);
+    for (const char* name : {"run.avi", "run", "out.mp4/run", "run.mp4.txt"})
+        EXPECT_EQ(Parse({"--record", name}).action, CommandLine::Action::Error) << name;
+    for (const char* size : {"321x240", "640x", "8x8", "7682x4320", "640*480"})
+        EXPECT_EQ(Parse({"--record", "a.mp4", "--record-size", size}).action, CommandLine::Action::Error) << size;
+}
+
+TEST(CommandLine, ListDevicesIsAnActionOfItsOwn)
+{
+    EXPECT_EQ(Parse({"--list-devices"}).action, CommandLine::Action::ListDevices);
+    EXPECT_EQ(Parse({"--windowed", "--list-devices"}).action, CommandLine::Action::ListDevices);
+    EXPECT_NE(UsageText().find("--list-devices"), std::string::npos);
+}
+
+// A CPU set or a service's affinity leaves fewer processors than the machine
+// has; the renderer's threads follow the ones the process may use.
+TEST(CommandLine, DefaultThreadsFollowTheProcessorsAllowed)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const int allowed = CPU_COUNT(&saved);
+    EXPECT_EQ(Parse({}).options.threads, std::min(allowed, 8));
+    if (allowed >= 2) {
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &two);
+                ++taken;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+        const int threads = Parse({}).options.threads;
+        sched_setaffinity(0, sizeof saved, &saved);
+        EXPECT_EQ(threads, 2);
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/runtime.h"
 #include "tests/audio/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tree/Tree.h"
 
 namespace {
 
@@ -44,6 +46,26 @@ TEST_F(AppSoundTest, CaptureBlocksReachTheWorldThroughTheWindowProcedure)
     EXPECT_EQ(app.world->voiceMemory->size(), 0) << "nobody listens yet";
 }
 
+// The recording is the voice of the listening phase alone: a block that
+// comes while the tree waits, grows, shows, dissolves or rests is not kept.
+TEST_F(AppSoundTest, OnlyBlocksThatComeWhileTheTreeListensAreKept)
+{
+    WriteFile("voice.wav", audiotest::PcmWav(160000, 1, 16, std::vector<std::int16_t>(160000 * 2, 5000)));
+    platform::Options().voiceFile = ScratchDirectory() + "/voice.wav";
+    platform::Options().voiceStart = 0.0;
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    const TreeState states[] = {Waiting, Listening, Growing, Showing, Dissolving, Resting};
+    std::uint32_t until = timeGetTime();
+    for (TreeState state : states) {
+        app.world->tree->state = state;
+        const int before = app.world->voiceMemory->size();
+        until += 100;
+        audiotest::PumpUntil(until);
+        EXPECT_EQ(app.world->voiceMemory->size() - before, state == Listening ? 2 : 0) << "state " << state;
+    }
+}
+
 TEST_F(AppSoundTest, ShutdownReleasesTheMusicPlayerAfterTheWorld)
 {
     App app;
@@ -64,6 +86,23 @@ TEST_F(AppSoundTest, NoSoundOutputFailsStartUpNamingTheDevice)
     EXPECT_FALSE(app.Init(nullptr, SW_SHOW));
     EXPECT_NE(app.StartupFailure().find("music player: no sound output device"), std::string::npos)
         << app.StartupFailure();
+}
+
+// The music player's search directory holds 259 characters: a longer working
+// directory stops the start-up with a line that says why.
+TEST_F(AppSoundTest, AWorkingDirectoryTooLongForTheLoaderIsNamedAsTheReason)
+{
+    std::string deep = ScratchDirectory();
+    while (deep.size() <= 259)
+        deep += "/a-folder-of-a-long-path";
+    std::filesystem::create_directories(deep);
+    std::filesystem::current_path(deep);
+    App app;
+    EXPECT_FALSE(app.Init(nullptr, SW_SHOW));
+    const std::string& line = app.StartupFailure();
+    EXPECT_NE(line.find("starting the music player: the working directory"), std::string::npos) << line;
+    EXPECT_NE(line.find("259"), std::string::npos) << line;
+    EXPECT_NE(line.find(deep), std::string::npos) << line;
 }
 
 TEST_F(AppSoundTest, NoMicrophoneKeepsTheProgramRunning)

@@ -141,6 +141,17 @@ TEST_F(MusicPlayerTest, FailedStepsEndInitAndReleaseFreesWhatWasMade)
     CoInitialize(nullptr);
 }
 
+// The loader that cannot search the working directory could never load the
+// voice: Init ends there, saying so.
+TEST_F(MusicPlayerTest, ARefusedSearchDirectoryFailsInitNamingIt)
+{
+    platform::faults::Scoped refused("dmusic.SetSearchDirectory");
+    platform::ClearFailure();
+    EXPECT_FALSE(player.Init(nullptr));
+    EXPECT_NE(platform::LastFailure().find("search directory"), std::string::npos) << platform::LastFailure();
+    EXPECT_NE(platform::LastFailure().find(ScratchDirectory()), std::string::npos) << platform::LastFailure();
+}
+
 TEST_F(MusicPlayerTest, NoSoundOutputDeviceFailsNamingIt)
 {
     platform::Options().headless = false;
@@ -164,6 +175,29 @@ TEST_F(MusicPlayerTest, AnUnwritableAudioOutFileFailsNamingIt)
     EXPECT_FALSE(player.Init(nullptr));
     EXPECT_NE(platform::LastFailure().find("no/such/folder/out.wav"), std::string::npos) << platform::LastFailure();
     player.Release();
+}
+
+// The search directory is a path of this file system, whose backslashes are
+// characters of its folders' names; only the system name joined to it is
+// mapped. So a voice written in such a working directory loads from there,
+// and so does a file of another search directory named the same way.
+TEST_F(MusicPlayerTest, TheSearchDirectoryKeepsItsOwnCharacters)
+{
+    const std::string odd = ScratchDirectory() + "/odd\\name";
+    WriteFile("odd\\name/data/voice.wav", audiotest::PcmWav(kRate, 1, 16, std::vector<std::int16_t>(1600, 300)));
+    std::filesystem::current_path(odd);
+    ASSERT_TRUE(player.Init(nullptr));
+    SoundSegment here;
+    EXPECT_TRUE(here.Load(player.performance, player.loader, "data\\voice.wav"));
+    EXPECT_NE(here.segment, nullptr);
+
+    std::filesystem::current_path(ScratchDirectory());
+    WCHAR wide[260] = {};
+    MultiByteToWideChar(CP_ACP, 0, odd.c_str(), -1, wide, 260);
+    ASSERT_EQ(player.loader->SetSearchDirectory(GUID_DirectMusicAllTypes, wide, FALSE), S_OK);
+    SoundSegment there;
+    EXPECT_TRUE(there.Load(player.performance, player.loader, "data\\voice.wav"));
+    EXPECT_NE(there.segment, nullptr);
 }
 
 TEST_F(MusicPlayerTest, PlayAfterAFailedLoadCallsNothing)

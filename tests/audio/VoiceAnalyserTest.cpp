@@ -172,6 +172,10 @@ TEST_F(VoiceFeatures, CodesGiveCountShapeAndAngle)
         {{0, 12, 12, 10, 10, 8, 8, 6, 6, 4, 4, 2, 2}, 3, 1, 90.0f},
         // Means 1.143, 9.143, 12.571, 12.571: differences 8.0 and 3.43.
         {{0, 1, 3, 5, 7, 9, 11, 13, 15, 16, 14, 12, 10, 8}, 4, 5, 90.0f},
+        // N = 14, k = 3: L = 4.667, so the segments hold 4, 5 and 5 rings;
+        // means 6 / L and 22 / L differ by 3.43. Dividing by each segment's
+        // own count (1.5, 4.4) or taking L = 4 (1.5, 4.0) would give 0.
+        {{0, 2, 2, 2, 4, 4, 4, 4, 6, 8, 8, 8, 8, 8}, 3, 5, 90.0f},
         {{0, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16, 1, 16}, 2, 1, 45.0f},
         {{0, 4, 4, 4, 4, 4}, 1, 1, 90.0f},
         {{0, 0, 0}, 1, 1, 90.0f},

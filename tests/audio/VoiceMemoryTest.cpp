@@ -105,6 +105,19 @@ TEST_F(VoiceMemoryTest, AShortWriteFailsAndLeavesThePartialFile)
     EXPECT_TRUE(std::filesystem::exists("data/memory.wav"));
 }
 
+// A file that cannot be closed (its last bytes lost on a full disk or a
+// dropped network share) was not written: the write fails, and the numbered
+// names after it take over.
+TEST_F(VoiceMemoryTest, AWriteThatFailsOnlyAtCloseFailsAndTheNextNameTakesOver)
+{
+    AppendBlocks(1);
+    platform::faults::Scoped refused("mmio.Close:data\\memory.wav");
+    EXPECT_FALSE(memory.WriteWav("data\\memory.wav"));
+    ASSERT_TRUE(PlayVoiceMemory(memory, segment, player));
+    EXPECT_NE(segment->segment, nullptr);
+    EXPECT_EQ(audiotest::ReadAll(Private("memory0.wav")).size(), 46u + 16000u);
+}
+
 TEST_F(VoiceMemoryTest, SuccessfulPlayLoadsTheFileAndEmptiesTheMemory)
 {
     AppendBlocks(3);

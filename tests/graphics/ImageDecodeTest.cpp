@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/d3dx9.h"
 #include "platform/image/Image.h"
 #include "tests/graphics/GraphicsSupport.h"
+
+// After the platform's headers: it defines TRUE and FALSE as macros.
+#include <cstdio>
+#include <jpeglib.h>
 
 namespace {
 
@@ -58,6 +65,58 @@ std::string Bmp8WithPalette(int paletteSize)
     return graphicstest::Bmp8(2, 2, paletteSize, {0, 1, 1, 0});
 }
 
+// A run-length bitmap of 4 or 8 bits with a grey palette of 16 entries
+// (value i: i, i, i) and `data` as its pixels.
+std::string RunLength(int bits, int width, int height, const std::string& data)
+{
+    std::string file = graphicstest::BmpHeaders(width, height, bits, 16 * 4, static_cast<std::uint32_t>(data.size()));
+    graphicstest::PutU32(file, 30, bits == 8 ? 1 : 2);
+    graphicstest::PutU32(file, 46, 16);
+    for (int i = 0; i < 16; ++i)
+        graphicstest::PutU32(file, 54 + i * 4, static_cast<std::uint32_t>(i * 0x010101));
+    file.replace(54 + 16 * 4, data.size(), data);
+    return file;
+}
+
+std::vector<std::uint32_t> Greys(const std::vector<int>& values)
+{
+    std::vector<std::uint32_t> pixels;
+    for (int value : values)
+        pixels.push_back(value < 0 ? 0xFF000000u : 0xFF000000u | static_cast<std::uint32_t>(value * 0x010101));
+    return pixels;
+}
+
+// A baseline JPEG of one colour (0xRRGGBB).
+std::string SolidJpeg(int width, int height, std::uint32_t rgb)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row;
+    for (int x = 0; x < width; ++x)
+        row.insert(row.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                               static_cast<std::uint8_t>(rgb)});
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return bytes;
+}
+
 struct BadFile {
     const char* name;
     std::function<std::string()> bytes;
@@ -85,7 +144,14 @@ const std::vector<BadFile>& BadFiles()
         {"bitmap header of 200 bytes", [] { return With(SmallBmp(), 14, 200); }},
         {"bitmap header of 39 bytes", [] { return With(SmallBmp(), 14, 39); }},
         {"bitmap header longer than the file", [] { return With(Cut(SmallBmp(), 60), 14, 124); }},
-        {"run-length bitmap", [] { return With(Bmp8WithPalette(2), 30, 1); }},
+        {"run-length bitmap whose rows run out", [] { return RunLength(8, 4, 2, std::string("\x04\x01\x00\x00", 4)); }},
+        {"run-length literal run past the end", [] { return RunLength(8, 4, 1, std::string("\x00\x04\x01\x01", 4)); }},
+        {"run-length jump cut short", [] { return RunLength(8, 4, 1, std::string("\x00\x02\x01", 3)); }},
+        {"run-length bitmap top-down",
+         [] { return With(RunLength(8, 4, 1, std::string("\x04\x01\x00\x01", 4)), 22, static_cast<std::uint32_t>(-1)); }},
+        {"4-bit run length in an 8-bit bitmap", [] { return With(RunLength(8, 4, 1, std::string("\x04\x01\x00\x01", 4)), 30, 2); }},
+        {"8-bit run length in a 4-bit bitmap", [] { return With(RunLength(4, 4, 1, std::string("\x04\x11\x00\x01", 4)), 30, 1); }},
+        {"run length in a 24-bit bitmap", [] { return With(SmallBmp(), 30, 1); }},
         {"palette of 1000 entries", [] { return With(Bmp8WithPalette(2), 46, 1000); }},
         {"palette past the end", [] { return With(Cut(Bmp8WithPalette(256), 200), 10, 60); }},
         {"pixels past the end", [] { return With(SmallBmp(), 10, 1000); }},
@@ -197,4 +263,102 @@ TEST_F(ImageDecodeTest, FilesAreFoundUnderTheSystemsNames)
     ASSERT_TRUE(platform::image::LoadImageFile("data\\title.png", &image, &format));
     EXPECT_EQ(format, platform::image::FileFormat::Png);
     EXPECT_FALSE(platform::image::LoadImageFile("data\\missing.png", &image));
+}
+
+TEST_F(ImageDecodeTest, RunLengthBitmapsOfEightAndFourBits)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        int bits, width, height;
+        std::string data;
+        // Top row first; -1 for a pixel the data never reaches (black).
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"8-bit runs, a literal run of odd length and the end of the picture", 8, 5, 2,
+         "\x05\x03\x00\x00"s + "\x02\x07\x00\x03\x01\x02\x04\x00\x00\x01"s,
+         {7, 7, 1, 2, 4, 3, 3, 3, 3, 3}},
+        {"8-bit jump, and rows left out at the end", 8, 4, 3,
+         "\x01\x05\x00\x02\x02\x01\x01\x06\x00\x01"s,
+         {-1, -1, -1, -1, -1, -1, -1, 6, 5, -1, -1, -1}},
+        {"8-bit run past the right edge is cut there", 8, 3, 2, "\x09\x02\x00\x00\x03\x04\x00\x01"s,
+         {4, 4, 4, 2, 2, 2}},
+        {"4-bit runs alternate their two indices", 4, 5, 1, "\x05\x12\x00\x01"s, {1, 2, 1, 2, 1}},
+        {"4-bit literal run of odd length, padded to a word", 4, 5, 2,
+         "\x00\x03\x34\x50\x02\xEE\x00\x00"s + "\x05\xFF\x00\x01"s,
+         {15, 15, 15, 15, 15, 3, 4, 5, 14, 14}},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        platform::image::Notes notes;
+        const std::string file = RunLength(c.bits, c.width, c.height, c.data);
+        ASSERT_TRUE(platform::image::DecodeBmp(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), &image,
+                                               &notes))
+            << c.name << ": " << notes.error;
+        EXPECT_EQ(image.width, c.width) << c.name;
+        EXPECT_EQ(image.pixels, Greys(c.expected)) << c.name;
+    }
+}
+
+// ImageMagick writes every 8-bit palette bitmap run-length compressed when
+// asked for compression; what it writes must decode to the picture it read.
+TEST_F(ImageDecodeTest, RunLengthBitmapsFromImageMagickMatchTheirSource)
+{
+    const int width = 37, height = 11;
+    std::vector<std::uint32_t> source(width * height);
+    const std::uint32_t colours[] = {0xFF102030u, 0xFFE0C0A0u, 0xFF00FF00u, 0xFF8000FFu, 0xFFFFFFFFu};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            source[y * width + x] = colours[(x < 20 ? x / 7 : x * 3 + y) % 5];
+    WriteFile("source.png", graphicstest::Png(width, height, source, false));
+    ASSERT_EQ(std::system("convert source.png -type Palette -compress RLE BMP3:rle8.bmp"), 0) << "ImageMagick";
+    std::ifstream in("rle8.bmp", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 54u);
+    ASSERT_EQ(file[28], 8) << "not an 8-bit bitmap";
+    ASSERT_EQ(file[30], 1) << "not run-length compressed";
+    Image image;
+    ASSERT_TRUE(Decode(file, &image));
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.pixels, source);
+
+    // The texture loader reads it through the same decoder.
+    IDirect3DDevice9* device = MakeDevice();
+    ASSERT_NE(device, nullptr);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_TRUE(SUCCEEDED(D3DXCreateTextureFromFileA(device, "rle8.bmp", &texture)));
+    texture->Release();
+    device->Release();
+}
+
+TEST_F(ImageDecodeTest, JpegDecodesAndShrinksOnRequestButTheTextureLoaderTakesOnlyBmpAndPng)
+{
+    const std::string jpeg = SolidJpeg(64, 32, 0x2080F0u);
+    Image full;
+    ASSERT_TRUE(Decode(jpeg, &full));
+    EXPECT_EQ(full.width, 64);
+    EXPECT_EQ(full.height, 32);
+    EXPECT_NEAR(static_cast<int>((full.pixels[100] >> 8) & 0xFF), 0x80, 4);
+
+    Image shrunk;
+    ASSERT_TRUE(platform::image::DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), &shrunk,
+                                            nullptr, 8));
+    EXPECT_EQ(shrunk.width, 16) << "shrunk while both sides keep 8 pixels";
+    EXPECT_EQ(shrunk.height, 8);
+
+    // Cut before its end: the library warns and still gives a picture; the
+    // warning is the caller's to report, not printed.
+    const std::string padded = Cut(jpeg, jpeg.size() - 4);
+    Image warned;
+    platform::image::Notes notes;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(platform::image::DecodeJpeg(reinterpret_cast<const std::uint8_t*>(padded.data()), padded.size(),
+                                            &warned, &notes));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(notes.warnings.find("remature end"), std::string::npos) << notes.warnings;
+
+    WriteFile("photo.png", jpeg);
+    EXPECT_FALSE(platform::image::LoadImageFile("photo.png", &full));
 }

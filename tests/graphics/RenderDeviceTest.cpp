@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/d3dx9.h"
 #include "platform/faults.h"
 #include "platform/kernel.h"
+#include "platform/log.h"
 #include "tests/graphics/GraphicsSupport.h"
 
 namespace {
@@ -294,8 +296,8 @@ TEST_F(RenderDeviceTest, LossIsRecoveredOnlyOnceTheDeviceCanBeReset)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource first("A", &notes), second("B", &notes);
-    renderDevice.resources.push_back(&first);
-    renderDevice.resources.push_back(&second);
+    renderDevice.AddResource(&first);
+    renderDevice.AddResource(&second);
 
     platform::faults::Scoped lost(faults::kPresent, D3DERR_DEVICELOST);
     {
@@ -316,6 +318,28 @@ TEST_F(RenderDeviceTest, LossIsRecoveredOnlyOnceTheDeviceCanBeReset)
     EXPECT_EQ(renderDevice.resources.size(), 0);
 }
 
+// A resource leaves the list when it is destroyed, so a later reset calls
+// only the living; one that outlives the device (the floating images live
+// until process exit) has nothing left to leave.
+TEST_F(RenderDeviceTest, ADestroyedResourceLeavesTheList)
+{
+    HWND hwnd = MakeWindow(64, 48);
+    auto renderDevice = std::make_unique<RenderDevice>();
+    ASSERT_TRUE(renderDevice->Init(hwnd, 64, 48, false));
+    std::vector<std::string> notes;
+    NotedResource outliving("A", &notes);
+    renderDevice->AddResource(&outliving);
+    {
+        NotedResource shortLived("B", &notes);
+        renderDevice->AddResource(&shortLived);
+        EXPECT_EQ(renderDevice->resources.size(), 2);
+    }
+    EXPECT_EQ(renderDevice->resources.size(), 1);
+    EXPECT_TRUE(renderDevice->ResetDevice());
+    EXPECT_EQ(notes, (std::vector<std::string>{"A lost", "A reset"}));
+    renderDevice.reset();
+}
+
 TEST_F(RenderDeviceTest, PresentWithoutLossAndOtherCodesChangeNothing)
 {
     HWND hwnd = MakeWindow(64, 48);
@@ -323,7 +347,7 @@ TEST_F(RenderDeviceTest, PresentWithoutLossAndOtherCodesChangeNothing)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource resource("A", &notes);
-    renderDevice.resources.push_back(&resource);
+    renderDevice.AddResource(&resource);
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     renderDevice.PresentAndRecover(hwnd);
     {
@@ -340,14 +364,17 @@ TEST_F(RenderDeviceTest, AFailedRecoveryLeavesTheSurfacesNullAndIsTriedAgain)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource resource("A", &notes);
-    renderDevice.resources.push_back(&resource);
+    renderDevice.AddResource(&resource);
     platform::faults::Scoped lost(faults::kPresent, D3DERR_DEVICELOST);
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     {
         platform::faults::Scoped failing(faults::kReset, D3DERR_DEVICELOST);
+        // The debugger's text alone: the operator's log of the loss is held elsewhere.
+        platform::log::Configure(false, false);
         testing::internal::CaptureStderr();
         renderDevice.PresentAndRecover(hwnd);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "D3DERR_DEVICELOST\nD3DERR_DEVICELOST\n");
+        platform::log::Configure(true, false);
     }
     EXPECT_EQ(renderDevice.backBuffer, nullptr);
     EXPECT_EQ(notes, (std::vector<std::string>{"A lost", "A lost"})) << "no reset is reported after a failure";
@@ -364,7 +391,7 @@ TEST_F(RenderDeviceTest, ResetStopsWhenASurfaceCannotBeHad)
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     std::vector<std::string> notes;
     NotedResource resource("A", &notes);
-    renderDevice.resources.push_back(&resource);
+    renderDevice.AddResource(&resource);
     for (const std::string& point : {faults::kGetBackBuffer, faults::kGetDepthStencilSurface}) {
         platform::faults::Scoped fault(point);
         notes.clear();
@@ -372,4 +399,36 @@ TEST_F(RenderDeviceTest, ResetStopsWhenASurfaceCannotBeHad)
         EXPECT_EQ(notes, std::vector<std::string>{"A lost"});
     }
     EXPECT_EQ(renderDevice.depthStencil, nullptr);
+}
+
+// The operator hears of a loss once, however many frames it lasts, and of
+// the reset that ends it.
+TEST_F(RenderDeviceTest, ALossAndItsResetAreLoggedOnceEach)
+{
+    HWND hwnd = MakeWindow(64, 48);
+    RenderDevice renderDevice;
+    ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
+    platform::log::Configure(true, false);
+    testing::internal::CaptureStderr();
+    {
+        platform::faults::Scoped lost(faults::kPresent, D3DERR_DEVICELOST);
+        {
+            platform::faults::Scoped notYet(faults::kTestCooperativeLevel, D3DERR_DEVICELOST);
+            for (int frame = 0; frame < 3; ++frame)
+                renderDevice.PresentAndRecover(hwnd);
+        }
+        platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
+        renderDevice.PresentAndRecover(hwnd);
+    }
+    renderDevice.PresentAndRecover(hwnd);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const auto count = [&](const std::string& text) {
+        std::size_t found = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("quorin: error: the render device was lost\n"), 1u) << log;
+    EXPECT_EQ(count("quorin: the render device was reset\n"), 1u) << log;
+    EXPECT_EQ(count("\n"), 2u) << log;
 }

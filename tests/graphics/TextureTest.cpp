@@ -92,6 +92,31 @@ TEST_F(TextureTest, CanvasBytesAreRedGreenBlueAndUploadWithFullAlpha)
     EXPECT_EQ(texels[1], 0xFF000000u);
 }
 
+// A canvas made with 16 bits holds one little-endian 5-5-5 word per pixel,
+// as a 16-bit bitmap does: Upload reads two bytes per pixel from it, never
+// three, and widens each five-bit channel to eight.
+TEST_F(TextureTest, ASixteenBitCanvasUploadsTwoBytesPerPixel)
+{
+    Texture texture;
+    ASSERT_TRUE(texture.CreateDynamic(dc, device, 4, 2));
+    delete texture.canvas;
+    texture.canvas = new DibCanvas;
+    ASSERT_TRUE(texture.canvas->Create(dc, 4, 2, 16));
+    auto put = [&](int pixel, std::uint16_t word) {
+        texture.canvas->pixels[2 * pixel] = static_cast<std::uint8_t>(word);
+        texture.canvas->pixels[2 * pixel + 1] = static_cast<std::uint8_t>(word >> 8);
+    };
+    put(0, 0x7FFF);
+    put(1, 1 << 5);
+    put(7, (31 << 10) | 16);
+    ASSERT_TRUE(texture.Upload(device, 0, 0, 4, 2));
+    const std::vector<std::uint32_t> texels = graphicstest::ReadLevel(texture.texture, 0);
+    EXPECT_EQ(texels[0], 0xFFFFFFFFu);
+    EXPECT_EQ(texels[1], 0xFF000800u);
+    EXPECT_EQ(texels[2], 0xFF000000u);
+    EXPECT_EQ(texels[7], 0xFFFF0084u);
+}
+
 TEST_F(TextureTest, NegativeStartClampsToZeroButTheEndStays)
 {
     Texture texture;

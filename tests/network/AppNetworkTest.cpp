@@ -71,3 +71,24 @@ TEST_F(AppNetworkTest, ASocketLayerThatCannotStartStopsTheStartUpWithAReason)
     EXPECT_FALSE(app.Init(nullptr, SW_SHOW));
     EXPECT_NE(app.StartupFailure().find("network"), std::string::npos) << app.StartupFailure();
 }
+
+// The look-up of the datagram side throws, after the connection was asked
+// for: the program starts without a link, and nothing of the half-made one
+// stays behind.
+TEST_F(AppNetworkTest, AnExceptionInsideTheLinksStartLeavesNoHalfStartedLink)
+{
+    ASSERT_TRUE(server.Open());
+    Configure("127.0.0.1", server.port);
+    App app;
+    {
+        platform::faults::Scoped throws("net.ResolveThrows", 1, 1);
+        ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    }
+    EXPECT_EQ(app.peerLink, nullptr);
+    const SOCKET connection = server.AcceptOne();
+    if (connection != INVALID_SOCKET) {
+        char byte;
+        PumpUntil([&] { return recv(connection, &byte, 1, 0) == 0; });
+        EXPECT_EQ(recv(connection, &byte, 1, 0), 0) << "the half-made connection is still open";
+    }
+}

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "network/PeerLink.h"
+#include "platform/crt.h"
+#include "platform/runtime.h"
 #include "tests/scene/SceneApp.h"
+#include "tests/support/RandomStream.h"
 #include "visuals/FloatingImageField.h"
 
 namespace {
@@ -67,6 +74,60 @@ TEST_F(FloatingImageTest, InitMakesTwentyFourInactiveImagesAboveTheScreen)
         EXPECT_EQ(image.picture.textureWidth, 128);
         EXPECT_EQ(image.image, &image.picture);
     }
+}
+
+// The images take their places from the platform's one stream: the 24 of
+// start-up first, then one per picture started; the C library's generator
+// is never drawn from, and a reseed of the stream reaches the pictures.
+TEST_F(FloatingImageTest, PlacesComeFromThePlatformsStreamInTurn)
+{
+    testsupport::RandomStream stream;
+    for (int i = 0; i < kFloatingImageCount; ++i)
+        EXPECT_EQ(field->images[i].drawPosition.x, static_cast<float>(stream.Next() % 480)) << "image " << i;
+    std::srand(7);
+    const int libraryFirst = std::rand();
+    std::srand(7);
+    ASSERT_TRUE(field->images[0].Start(device, picture.data()));
+    EXPECT_EQ(field->images[0].drawPosition.x, static_cast<float>(stream.Next() % 480)) << "the 25th output";
+    EXPECT_EQ(std::rand(), libraryFirst) << "a picture drew from the C library's generator";
+    platform::srand(1);
+    ASSERT_TRUE(field->images[1].Start(device, picture.data()));
+    EXPECT_EQ(field->images[1].drawPosition.x, 41.0f) << "the first output after the reseed";
+}
+
+// With a picture received, the first one starts in the 19th scene update
+// after the title's 49 frames, after the images have moved, so it is first
+// drawn in that very frame with its top row at y = -120; and the images are
+// drawn before anything else of the scene (the ground, the tree, the lights).
+TEST_F(FloatingImageTest, APictureIsFirstDrawnInItsStartFrameAtItsStartRowBeforeTheScene)
+{
+    auto link = std::make_unique<PeerLink>();
+    link->image.reset(new BYTE[49152]());
+    link->imageReady = 1;
+    app.peerLink = std::move(link);
+    long firstDrawn = -1;
+    for (int frame = 0; frame < 100 && firstDrawn < 0; ++frame) {
+        log.Clear();
+        RunFrame();
+        const auto draws = log.Find("DrawPrimitiveUP");
+        for (std::size_t d = 0; d < draws.size(); ++d) {
+            SpriteVertex first{};
+            std::memcpy(&first, draws[d]->data.data(), sizeof first);
+            if ((first.colour & 0x00FFFFFFu) != 0x00FFE8ACu)
+                continue;
+            firstDrawn = platform::FrameIndex() - 1;
+            EXPECT_EQ(d, 0u) << "something of the scene was drawn before the picture";
+            float top = 1e9f;
+            for (std::size_t v = 0; v < draws[d]->data.size() / sizeof(SpriteVertex); ++v) {
+                SpriteVertex vertex{};
+                std::memcpy(&vertex, draws[d]->data.data() + v * sizeof vertex, sizeof vertex);
+                top = std::min(top, vertex.y);
+            }
+            EXPECT_NEAR(top, -120.0f, 0.5f);
+            break;
+        }
+    }
+    EXPECT_EQ(firstDrawn, 49 + 18);
 }
 
 TEST_F(FloatingImageTest, OneImageStartsEveryNineteenCallsLowestFreeFirst)

@@ -12,17 +12,33 @@
 
 namespace {
 
-// Left half one colour, right half another (or top and bottom when tall).
-RgbImage TwoColours(int width, int height, const std::uint8_t first[3], const std::uint8_t second[3])
+using platform::image::Image;
+
+std::uint32_t Argb(const std::uint8_t colour[3])
 {
-    RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    return 0xFF000000u | (colour[0] << 16) | (colour[1] << 8) | colour[2];
+}
+
+// Left half one colour, right half another (or top and bottom when tall).
+Image TwoColours(int width, int height, const std::uint8_t first[3], const std::uint8_t second[3])
+{
+    Image image{width, height, false, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool firstHalf = width >= height ? x < width / 2 : y < height / 2;
-            for (int c = 0; c < 3; ++c)
-                image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] = firstHalf ? first[c] : second[c];
+            image.pixels[static_cast<std::size_t>(y) * width + x] = Argb(firstHalf ? first : second);
         }
     return image;
+}
+
+// Rows of three bytes a pixel, as the encoders take them.
+std::vector<std::uint8_t> Rgb(const Image& image)
+{
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t pixel : image.pixels)
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                               static_cast<std::uint8_t>(pixel)});
+    return rgb;
 }
 
 const std::uint8_t kRed[3] = {250, 10, 20};
@@ -34,18 +50,20 @@ void ExpectPixel(const std::vector<std::uint8_t>& picture, int x, int y, const s
         EXPECT_NEAR(picture[(y * kPictureSide + x) * 3 + c], colour[c], slack) << "pixel " << x << "," << y;
 }
 
-void WritePng(const std::string& path, const RgbImage& image)
+void WritePng(const std::string& path, const Image& image)
 {
+    const std::vector<std::uint8_t> rgb = Rgb(image);
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, nullptr));
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr));
 }
 
-void WriteJpeg(const std::string& path, const RgbImage& image)
+void WriteJpeg(const std::string& path, const Image& image)
 {
+    std::vector<std::uint8_t> rgb = Rgb(image);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     jpeg_compress_struct info{};
@@ -61,7 +79,7 @@ void WriteJpeg(const std::string& path, const RgbImage& image)
     jpeg_set_quality(&info, 95, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<std::uint8_t*>(image.pixels.data()) + info.next_scanline * image.width * 3;
+        JSAMPROW row = rgb.data() + info.next_scanline * image.width * 3;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -69,9 +87,10 @@ void WriteJpeg(const std::string& path, const RgbImage& image)
     std::fclose(file);
 }
 
-void WriteBmp(const std::string& path, const RgbImage& image)
+void WriteBmp(const std::string& path, const Image& image)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.pixels.data()),
+    std::vector<std::uint8_t> rgb = Rgb(image);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(),
                                                               image.width, image.height, 24, image.width * 3,
                                                               SDL_PIXELFORMAT_RGB24);
     ASSERT_NE(surface, nullptr);
@@ -118,24 +137,37 @@ TEST_F(ImageDecoderTest, TallImagesAreCroppedTopAndBottomAndSmallOnesScaledUp)
 
 TEST_F(ImageDecoderTest, PngJpegAndBmpFilesDecodeToTheirPixels)
 {
-    const RgbImage source = TwoColours(64, 48, kRed, kBlue);
+    const Image source = TwoColours(64, 48, kRed, kBlue);
     struct Case {
         const char* name;
-        void (*write)(const std::string&, const RgbImage&);
+        void (*write)(const std::string&, const Image&);
         int slack;
     };
     const Case cases[] = {{"a.png", WritePng, 0}, {"b.JPG", WriteJpeg, 12}, {"c.bmp", WriteBmp, 0}};
     for (const Case& c : cases) {
         c.write(PathOf(c.name), source);
-        RgbImage decoded;
-        std::string error;
-        ASSERT_TRUE(DecodeImageFile(PathOf(c.name), &decoded, &error)) << c.name << ": " << error;
+        Image decoded;
+        platform::image::Notes notes;
+        ASSERT_TRUE(DecodeImageFile(PathOf(c.name), &decoded, &notes)) << c.name << ": " << notes.error;
         EXPECT_EQ(decoded.width, 64) << c.name;
         EXPECT_EQ(decoded.height, 48) << c.name;
         const std::vector<std::uint8_t> picture = ToPicture(decoded);
         ExpectPixel(picture, 10, 64, kRed, c.slack);
         ExpectPixel(picture, 117, 64, kBlue, c.slack);
     }
+}
+
+TEST_F(ImageDecoderTest, LargePhotosAreDecodedShrunkYetFillThePicture)
+{
+    WriteJpeg(PathOf("photo.jpg"), TwoColours(2048, 1536, kRed, kBlue));
+    Image decoded;
+    platform::image::Notes notes;
+    ASSERT_TRUE(DecodeImageFile(PathOf("photo.jpg"), &decoded, &notes)) << notes.error;
+    EXPECT_EQ(decoded.width, 256) << "an eighth, and still over 128 pixels a side";
+    EXPECT_EQ(decoded.height, 192);
+    const std::vector<std::uint8_t> picture = ToPicture(decoded);
+    ExpectPixel(picture, 10, 64, kRed, 12);
+    ExpectPixel(picture, 117, 64, kBlue, 12);
 }
 
 TEST_F(ImageDecoderTest, BrokenAndForeignFilesFailWithAReason)
@@ -146,9 +178,9 @@ TEST_F(ImageDecoderTest, BrokenAndForeignFilesFailWithAReason)
     std::ofstream(PathOf("short.jpg")) << "\xFF\xD8\xFF\xE0 broken jpeg";
     std::ofstream(PathOf("tiny.bmp")) << "BM";
     for (const char* name : {"whole.png", "text.png", "short.jpg", "tiny.bmp", "missing.png"}) {
-        RgbImage decoded;
-        std::string error;
-        EXPECT_FALSE(DecodeImageFile(PathOf(name), &decoded, &error)) << name;
-        EXPECT_FALSE(error.empty()) << name;
+        Image decoded;
+        platform::image::Notes notes;
+        EXPECT_FALSE(DecodeImageFile(PathOf(name), &decoded, &notes)) << name;
+        EXPECT_FALSE(notes.error.empty()) << name;
     }
 }

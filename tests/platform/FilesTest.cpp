@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/MusicPlayer.h"
+#include "audio/SoundSegment.h"
+#include "audio/VoiceMemory.h"
 #include "platform/faults.h"
 #include "platform/files.h"
 #include "tests/support/HeadlessRuntime.h"
@@ -136,4 +139,62 @@ TEST_F(FilesTest, FaultSwitchFailsOneNameOrAll)
         EXPECT_EQ(ReadAll("data\\b.txt", "rb"), "<none>");
     }
     EXPECT_EQ(ReadAll("data\\a.txt", "rb"), "a");
+}
+
+// Run from a folder without data/, as an installed program is.
+TEST_F(FilesTest, InstalledTheVoiceMemoryIsWrittenToAPrivateStateFolderAndReadBack)
+{
+    const std::string state = ScratchDirectory() + "/state/quorin";
+    std::FILE* file = platform::OpenFile("data\\memory.wav", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("voice", file);
+    std::fclose(file);
+    EXPECT_FALSE(std::filesystem::exists("data"));
+    struct stat info {};
+    ASSERT_EQ(stat(state.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadAll((state + "/memory.wav").c_str(), "rb"), "voice");
+    EXPECT_EQ(ReadAll("data\\memory.wav", "rb"), "voice");
+}
+
+// The voice memory is written through mmio and read back by the music
+// loader, both by the system's name.
+TEST_F(FilesTest, InstalledTheMusicLoaderFindsTheVoiceMemoryItWrote)
+{
+    MusicPlayer player;
+    ASSERT_TRUE(player.Init(nullptr));
+    VoiceMemory memory;
+    const std::vector<std::int16_t> block(VoiceMemory::kBlockBytes / 2, 1000);
+    ASSERT_TRUE(memory.AppendBlock(block.data()));
+    std::unique_ptr<SoundSegment> segment;
+    ASSERT_TRUE(PlayVoiceMemory(memory, segment, player));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_NE(segment->segment, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(ScratchDirectory() + "/state/quorin/memory.wav"));
+    EXPECT_FALSE(std::filesystem::exists("data"));
+    segment.reset();
+    player.Release();
+}
+
+TEST_F(FilesTest, InstalledTheUsersSettingsComeBeforeTheStateFolder)
+{
+    WriteFile("config/quorin/theStrings.ini", "settings");
+    WriteFile("state/quorin/theStrings.ini", "older");
+    WriteFile("state/quorin/Ground.bmp", "own ground");
+    EXPECT_EQ(ReadAll("data\\theStrings.ini", "rt"), "settings");
+    EXPECT_EQ(ReadAll("data\\ground.bmp", "rb"), "own ground");
+    EXPECT_EQ(ReadAll("data\\title.png", "rb"), "<none>");
+    EXPECT_EQ(platform::MapSystemPath("data\\title.png").substr(0, 1), "/") << "named by its installed path";
+}
+
+TEST_F(FilesTest, WithADataFolderThePerUserFoldersAreNeverUsed)
+{
+    WriteFile("config/quorin/theStrings.ini", "settings");
+    WriteFile("data/other.txt", "");
+    EXPECT_EQ(ReadAll("data\\theStrings.ini", "rt"), "<none>");
+    std::FILE* file = platform::OpenFile("data\\memory.wav", "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_TRUE(std::filesystem::exists("data/memory.wav"));
+    EXPECT_FALSE(std::filesystem::exists(ScratchDirectory() + "/state"));
 }

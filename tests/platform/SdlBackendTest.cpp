@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Window.h"
+#include "platform/backend/sdl/SdlPresenter.h"
 #include "platform/runtime.h"
 #include "platform/user/internal.h"
 
@@ -130,4 +131,36 @@ TEST_F(SdlBackendTest, EscapeKeyIsTracked)
     SDL_PushEvent(&event);
     DispatchAll();
     EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+}
+
+// A still scene is drawn once, not on every frame; but for a while after the
+// window was made or changed, every frame is drawn, and a change is drawn at
+// once, without waiting for the next frame.
+TEST_F(SdlBackendTest, AnUnchangedFrameIsDrawnAgainOnlyWhileTheWindowSettles)
+{
+    namespace sdl = platform::sdl;
+    std::vector<std::uint32_t> frame(640 * 480, 0xff203040u);
+    const auto show = [&] { sdl::PresenterShow(frame.data(), 640, 480, 640 * 4, 0); };
+    const auto settle = [] { SDL_Delay(sdl::kPresenterSettleMs + 100); };
+
+    const long start = sdl::PresenterDrawCount();
+    show();
+    show();
+    EXPECT_EQ(sdl::PresenterDrawCount(), start + 2) << "while the new window settles";
+    settle();
+    show();
+    show();
+    EXPECT_EQ(sdl::PresenterDrawCount(), start + 2) << "a still frame once the window settled";
+    frame[1000] = 0xffffffffu;
+    show();
+    EXPECT_EQ(sdl::PresenterDrawCount(), start + 3) << "a changed frame";
+
+    PushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    DispatchAll();
+    EXPECT_EQ(sdl::PresenterDrawCount(), start + 4) << "an exposed window is drawn at once";
+    show();
+    EXPECT_EQ(sdl::PresenterDrawCount(), start + 5) << "and every frame for a while after";
+    settle();
+    show();
+    EXPECT_EQ(sdl::PresenterDrawCount(), start + 5);
 }

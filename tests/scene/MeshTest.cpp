@@ -138,11 +138,24 @@ TEST_F(MeshTest, ModelsThatCannotBeUsedFailLoadCleanly)
     }
 }
 
-TEST_F(MeshTest, AFailedOptimisationFailsLoad)
+// A model that loaded but could not be optimised leaves the mesh empty, so
+// drawing it draws nothing instead of reading materials that were never made.
+TEST_F(MeshTest, AFailedOptimisationFailsLoadAndLeavesTheMeshEmpty)
 {
-    platform::faults::Scoped fault(platform::d3dx::faults::kOptimizeInplace, E_OUTOFMEMORY);
     XMesh mesh;
-    EXPECT_FALSE(mesh.Load(device, "data\\logo.x"));
+    {
+        platform::faults::Scoped fault(platform::d3dx::faults::kOptimizeInplace, E_OUTOFMEMORY);
+        EXPECT_FALSE(mesh.Load(device, "data\\logo.x"));
+    }
+    EXPECT_EQ(mesh.mesh, nullptr);
+    EXPECT_EQ(mesh.materialCount, 0u);
+    EXPECT_EQ(mesh.materials, nullptr);
+    log.Clear();
+    EXPECT_EQ(mesh.DrawSubsets(device), 0u);
+    EXPECT_EQ(log.Calls().size(), 0u);
+    EXPECT_FALSE(mesh.ConvertFvf(0x112));
+    EXPECT_TRUE(mesh.Load(device, "data\\logo.x")) << "a later load starts afresh";
+    EXPECT_EQ(mesh.materialCount, 2u);
 }
 
 TEST_F(MeshTest, AFailedConversionKeepsTheOldMesh)

@@ -9,6 +9,7 @@
 #include "events/World.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "visuals/CreditSprite.h"
+#include "visuals/FloatingImageField.h"
 #include "visuals/Ground.h"
 #include "visuals/LightParticles.h"
 #include "visuals/TitleSprite.h"
@@ -74,6 +75,19 @@ TEST_F(VisualsTest, SpritesJoinTheDeviceResources)
     const PtrList& resources = app.renderDevice.resources;
     EXPECT_GE(resources.find(static_cast<DeviceResource*>(world->titleSprite.get())), 0);
     EXPECT_GE(resources.find(static_cast<DeviceResource*>(world->creditSprite.get())), 0);
+}
+
+// The World's teardown takes its two sprites off the list again: a device
+// reset afterwards tells only the floating images, which live on.
+TEST_F(VisualsTest, TornDownSpritesLeaveTheDeviceResources)
+{
+    const PtrList& resources = app.renderDevice.resources;
+    EXPECT_EQ(resources.size(), kFloatingImageCount + 2);
+    world->Teardown();
+    EXPECT_EQ(resources.size(), kFloatingImageCount);
+    for (int i = 0; i < kFloatingImageCount; ++i)
+        EXPECT_EQ(resources.find(static_cast<DeviceResource*>(&app.floatingImages->images[i])), i);
+    EXPECT_TRUE(app.renderDevice.ResetDevice());
 }
 
 TEST_F(VisualsTest, FadeQuadVeilsTheScreenAndLeavesItsStates)

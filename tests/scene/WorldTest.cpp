@@ -59,8 +59,10 @@ TEST_F(WorldTest, AWorldNeverStartedHoldsSilenceAndTearsDownToNothing)
 struct RefusedCall {
     const char* label;
     const char* fault;
+    int callsPassed;
     const char* partsLeft;
-    const char* named;  // in the start-up failure
+    const char* named;     // in the start-up failure
+    const char* notNamed;  // a step that went well, which the failure must not blame
 };
 
 class WorldWithRefusedCall : public scenetest::SceneApp, public ::testing::WithParamInterface<RefusedCall> {};
@@ -70,16 +72,21 @@ TEST_P(WorldWithRefusedCall, StartUpStopsAtTheStepThatMadeTheCall)
     const RefusedCall& c = GetParam();
     CopyDefaultAssets();
     {
-        platform::faults::Scoped fault(c.fault, E_FAIL);
+        platform::faults::Scoped fault(c.fault, E_FAIL, c.callsPassed);
         EXPECT_FALSE(StartApp());
     }
     EXPECT_EQ(PartsMade(TheWorld()), c.partsLeft);
     EXPECT_NE(app.StartupFailure().find(c.named), std::string::npos) << app.StartupFailure();
+    EXPECT_EQ(app.StartupFailure().find(c.notNamed), std::string::npos) << app.StartupFailure();
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceCalls, WorldWithRefusedCall,
-                         ::testing::Values(RefusedCall{"Sprite", "d3dx9.D3DXCreateSprite", "LGT---", "title"},
-                                           RefusedCall{"GetDC", "d3d9.Surface.GetDC", "LGTOC-", "back buffer"}),
+INSTANTIATE_TEST_SUITE_P(
+    DeviceCalls, WorldWithRefusedCall,
+    ::testing::Values(
+        RefusedCall{"TitleSprite", "d3dx9.D3DXCreateSprite", 0, "LGT---", "the sprite of the title image", "cannot load"},
+        RefusedCall{"CreditSprite", "d3dx9.D3DXCreateSprite", 1, "LGTOC-", "the sprite of the credit image",
+                    "cannot load"},
+        RefusedCall{"GetDC", "d3d9.Surface.GetDC", 0, "LGTOC-", "back buffer", "sprite"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 struct MissingAsset {

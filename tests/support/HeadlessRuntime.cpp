@@ -26,6 +26,10 @@ void HeadlessRuntime::SetUp()
     scratch = pattern;
     previousDirectory = std::filesystem::current_path().string();
     std::filesystem::current_path(scratch);
+    // A test run from a folder without data/ must never reach the user's
+    // own settings or state.
+    setenv("XDG_CONFIG_HOME", (scratch + "/config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (scratch + "/state").c_str(), 1);
 }
 
 void HeadlessRuntime::TearDown()
@@ -37,6 +41,8 @@ void HeadlessRuntime::TearDown()
         std::filesystem::current_path(previousDirectory);
     if (!scratch.empty())
         std::filesystem::remove_all(scratch);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
 }
 
 void HeadlessRuntime::WriteFile(const std::string& relativePath, const std::string& content)

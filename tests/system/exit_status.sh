@@ -20,11 +20,17 @@ expect_status() {
 
 expect_status 0 "$QUORIN" --help
 grep -q -- "--headless" out.txt || { echo "FAIL: --help does not list --headless"; failures=$((failures + 1)); }
+grep -q -- "--list-devices" out.txt || { echo "FAIL: --help does not list --list-devices"; failures=$((failures + 1)); }
 expect_status 0 "$QUORIN" --version
 expect_status 2 "$QUORIN" --no-such-option
 grep -q "usage:" err.txt || { echo "FAIL: a bad option does not print the usage"; failures=$((failures + 1)); }
 expect_status 0 "$QUORIN" --headless --frames 5
-expect_status 1 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$QUORIN" --windowed
-tail -n1 err.txt | grep -q "^quorin: start-up failed: .*display" ||
+# No display at all, as an autostart that fires before X is up sees it: SDL
+# is left to choose its driver, and must not settle for an invisible one.
+expect_status 1 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$QUORIN" --windowed
+tail -n1 err.txt | grep -q '^quorin: start-up failed: no display: DISPLAY is not set' ||
+    { echo "FAIL: the last line does not say there is no display"; cat err.txt; failures=$((failures + 1)); }
+expect_status 1 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 timeout 10 "$QUORIN"
+tail -n1 err.txt | grep -q '^quorin: start-up failed: cannot open the display ":97"' ||
     { echo "FAIL: the last line does not name the display"; cat err.txt; failures=$((failures + 1)); }
 exit $failures

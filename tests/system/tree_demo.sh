@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demo without a display: one visitor cycle of the demo voice writes its
-# frames, a contact sheet, the voice memory file and the sound played, outside
-# the checkout; the same run again, with one renderer thread, gives the same
-# frames, memory file and sound, byte for byte.
+# frames, a contact sheet, the voice memory file, the sound played and a
+# video, outside the checkout; the same run again, with one renderer thread,
+# gives the same frames, memory file and sound, byte for byte.
 set -u
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
@@ -16,7 +16,7 @@ fail() {
 
 env -u DISPLAY QUORIN_DEMO_CYCLES=1 QUORIN_DEMO_OUT="$WORK/demo" "$SOURCE/tools/demo.sh" "$BUILD" >"$WORK/said.txt" 2>&1 ||
     fail "the demo ended with status $?"
-for made in frames sheet.png data/memory.wav played.wav; do
+for made in frames sheet.png data/memory.wav played.wav quorin.mp4; do
     [ -s "$WORK/demo/$made" ] || fail "the demo wrote no $made"
     grep -q "$WORK/demo/$made" "$WORK/said.txt" || fail "the demo does not say where $made is"
 done

@@ -12,7 +12,10 @@ WORK=$(mktemp -d)
 cp -r "$SOURCE/data" "$WORK/" 2>/dev/null || true
 cd "$WORK"
 
-SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed 2>stderr.txt &
+# Under the sanitizers the window system's libraries (D-Bus, the GL driver)
+# leave their own allocations behind; the program's leaks are checked by
+# the headless runs.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$BUILD/quorin" --windowed 2>stderr.txt &
 PID=$!
 if ! wait_for_window Quorin 60 >/dev/null || ! wait_for_managed_window Quorin 60; then
     echo "no window titled Quorin appeared"; cat stderr.txt; kill "$PID"; exit 1

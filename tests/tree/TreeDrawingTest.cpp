@@ -80,6 +80,17 @@ protected:
         root.Layout(tree::Identity(), root);
     }
 
+    // The world matrices set, in order: each node's own, then per segment
+    // the shadow's and the node's again.
+    std::vector<std::vector<float>> WorldMatrices() const
+    {
+        std::vector<std::vector<float>> worlds;
+        for (const auto& call : log.Calls())
+            if (call.method == "SetTransform" && call.ints[0] == D3DTS_WORLD)
+                worlds.push_back(call.floats);
+        return worlds;
+    }
+
     IDirect3D9* direct3d = nullptr;
     IDirect3DDevice9* device = nullptr;
     platform::d3d::CallLog log;
@@ -240,15 +251,40 @@ TEST_F(TreeDrawing, TheTreeSetsItsStatesThenDrawsDepthFirstWithinTheLimits)
 
     // The node world matrices come in depth-first order: root, child 0, its
     // child 0, ...; the first after the root's segments is child 0's.
-    std::vector<std::vector<float>> worlds;
-    for (const auto& call : log.Calls())
-        if (call.method == "SetTransform" && call.ints[0] == D3DTS_WORLD)
-            worlds.push_back(call.floats);
+    const std::vector<std::vector<float>> worlds = WorldMatrices();
     // Each node: its own world, then per segment shadow and restore.
     const size_t perNode = 1 + 4 * 2;
     ASSERT_EQ(worlds.size(), 15 * perNode);
     EXPECT_EQ(worlds[perNode], Elements(root.children[0].placement));
     EXPECT_EQ(worlds[2 * perNode], Elements(root.children[0].children[0].placement));
+}
+
+// A node's world is its placement followed by the tree's world: the swelling
+// of the whole tree scales where each branch sits, not only the branch.
+TEST_F(TreeDrawing, ANodesWorldIsItsPlacementThenTheTreesWorld)
+{
+    GrowTrunk(5, 1);
+    testsupport::ShowWhole(root, 5);
+    Matrix4 swelling = tree::Identity();
+    swelling[0] = swelling[5] = swelling[10] = 2.0f;
+    swelling[13] = 1.0f;
+    log.Clear();
+    root.DrawTree(device, swelling, root);
+    const std::vector<std::vector<float>> worlds = WorldMatrices();
+    const size_t perNode = 1 + 4 * 2;
+    ASSERT_EQ(worlds.size(), 4 * perNode);
+    const TreeNode* nodes[] = {&root, &root.children[0], &root.children[0].children[0]};
+    for (int n = 1; n < 3; ++n) {
+        const Matrix4& p = nodes[n]->placement;
+        const std::vector<float>& w = worlds[n * perNode];
+        // The base of the copy, the origin under the placement, then the swelling.
+        EXPECT_FLOAT_EQ(w[12], 2.0f * p[12]) << "node " << n;
+        EXPECT_FLOAT_EQ(w[13], 2.0f * p[13] + 1.0f) << "node " << n;
+        EXPECT_FLOAT_EQ(w[14], 2.0f * p[14]) << "node " << n;
+        // Its axes, the placement's rows, doubled.
+        for (int k = 0; k < 12; ++k)
+            EXPECT_FLOAT_EQ(w[k], 2.0f * p[k]) << "node " << n << " element " << k;
+    }
 }
 
 TEST_F(TreeDrawing, TheRootAloneIsTheTrunkWithItsCap)

@@ -10,9 +10,14 @@
 #include <functional>
 #include <string>
 
+#include "events/World.h"
 #include "platform/runtime.h"
 #include "tests/render/GoldenImage.h"
+#include "tests/support/RandomStream.h"
+#include "tests/tree/ExpectedLight.h"
 #include "tests/tree/VisitorRun.h"
+#include "tree/Geometry.h"
+#include "visuals/LightParticles.h"
 
 namespace {
 
@@ -79,6 +84,44 @@ TEST_F(TreeFrames, TheTrunkTheGrownTreeAndItsDissolutionAreTheStoredPictures)
     EXPECT_EQ(MatchGolden("listening-trunk", trunk), "");
     EXPECT_EQ(MatchGolden("grown-tree", grown), "");
     EXPECT_EQ(MatchGolden("dissolving-tree", dissolving), "");
+}
+
+// The first lights of the dissolution, worked out from the generator and the
+// projection rather than from a stored picture: the floating images drew the
+// stream's first 24 outputs at start-up, so the first node to withdraw (the
+// first leaf, depth 3) scatters its two lights with outputs 25 to 34, around
+// ring 4 of its copy, in the swelling tree of that frame.
+TEST_F(TreeFrames, TheFirstLightsFollowThePicturePlacesInTheStream)
+{
+    UseDemoVoice();
+    ASSERT_TRUE(StartApp()) << app.StartupFailure();
+    const Tree& tree = TheTree();
+    int swellFrames = 0;
+    for (int frame = 0; frame < 1000 && tree.root->visibleStart == 0; ++frame) {
+        swellFrames = tree.stateFrames;
+        RunFrame();
+    }
+    ASSERT_EQ(tree.state, Dissolving);
+    ASSERT_EQ(tree.root->visibleStart, 4);
+
+    IDirect3DDevice9* device = app.renderDevice.device;
+    D3DMATRIX view;
+    D3DMATRIX projection;
+    device->GetTransform(D3DTS_VIEW, &view);
+    device->GetTransform(D3DTS_PROJECTION, &projection);
+    const Matrix4 swelling = tree::Scaling(1.0f + 0.05f * static_cast<float>(swellFrames));
+    const TreeNode& leaf = tree.root->children[0].children[0].children[0];
+    const Vector3& centre = tree.root->rings[4].center;
+    testsupport::RandomStream stream;
+    stream.Skip(24);
+    for (int i = 0; i < 2; ++i) {
+        const treetest::ExpectedLight expected = treetest::LightAround(
+            centre.x, centre.y, centre.z, leaf.placement, swelling, view, projection, 640, 480, stream);
+        const LightParticle& light = TheWorld().lightParticles->pool[i];
+        EXPECT_NEAR(light.x, expected.x, 1e-2) << "light " << i;
+        EXPECT_NEAR(light.y, expected.y, 1e-2) << "light " << i;
+        EXPECT_EQ(light.life, expected.life) << "light " << i;
+    }
 }
 
 } // namespace

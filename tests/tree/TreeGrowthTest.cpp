@@ -2,18 +2,52 @@
 
 #include <cmath>
 #include <functional>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/App.h"
+#include "audio/SoundSegment.h"
 #include "events/World.h"
 #include "platform/crt.h"
 #include "platform/d3d9.h"
 #include "platform/d3dx9.h"
+#include "tests/support/RandomStream.h"
+#include "tests/tree/ExpectedLight.h"
 #include "tree/Geometry.h"
 #include "tree/TreeNode.h"
 #include "visuals/LightParticles.h"
 
 namespace {
+
+// A performance that keeps the master volumes it is given, in order.
+class VolumeLog : public IDirectMusicPerformance8 {
+public:
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT InitAudio(IDirectMusic**, IDirectSound**, HWND, DWORD, DWORD, DWORD, DMUS_AUDIOPARAMS*) override
+    {
+        return S_OK;
+    }
+    HRESULT GetDefaultAudioPath(IDirectMusicAudioPath8**) override { return S_OK; }
+    HRESULT PlaySegmentEx(IUnknown*, WCHAR*, IUnknown*, DWORD, REFERENCE_TIME, IDirectMusicSegmentState**, IUnknown*,
+                          IUnknown*) override
+    {
+        return S_OK;
+    }
+    HRESULT SetGlobalParam(REFGUID parameter, void* data, DWORD size) override
+    {
+        if (parameter == GUID_PerfMasterVolume && size == sizeof(LONG)) {
+            LONG volume = 0;
+            std::memcpy(&volume, data, sizeof volume);
+            volumes.push_back(volume);
+        }
+        return S_OK;
+    }
+    HRESULT CloseDown() override { return S_OK; }
+
+    std::vector<LONG> volumes;
+};
 
 // The parts of a World that growth reaches: the particle pool and the App's
 // size. No sound segment: growth then runs silently.
@@ -143,6 +177,23 @@ TEST_F(TreeGrowth, OneBranchPerNodeGrowsThreeNodesInTurn)
     EXPECT_EQ(grown, 3);
 }
 
+// The master volume stays where it was last set, so every level sets its
+// own: the first level of the next visitor is back at full volume after the
+// last level of the one before left it at -14 dB.
+TEST_F(TreeGrowth, EveryCycleReplaysItsFirstLevelAtFullVolume)
+{
+    VolumeLog performance;
+    world.soundSegment = std::make_unique<SoundSegment>();
+    world.soundSegment->performance = &performance;
+    for (int visitor = 0; visitor < 2; ++visitor) {
+        root.Reset(0.6f);
+        MakeTree(6, 2);
+        GrowFrames();
+    }
+    world.soundSegment.reset();
+    EXPECT_EQ(performance.volumes, (std::vector<LONG>{0, -700, -1400, 0, -700, -1400}));
+}
+
 TEST_F(TreeGrowth, AStepOfZeroChangesNothing)
 {
     MakeTree(6, 2);
@@ -231,6 +282,51 @@ TEST_F(TreeGrowth, LightsScatterAroundTheProjectedWithdrawingEnd)
         EXPECT_GT(world.lightParticles->pool[3].life, 0);
         EXPECT_EQ(world.lightParticles->pool[4].life, 0);
     }
+}
+
+// Each node sheds its lights around its own copy of the trunk (the ring's
+// centre carried by its placement), and only after its children have
+// withdrawn: the first leaf's lights come first, the trunk's last.
+TEST_F(TreeGrowth, EachCopyShedsAroundItsOwnPlacementAfterItsChildren)
+{
+    MakeTree(6, 1);
+    GrowFrames();
+    platform::srand(1234);
+    EXPECT_TRUE(Grow(-4));
+    const TreeNode* withdrawn[] = {&root.children[0].children[0].children[0], &root.children[0].children[0],
+                                   &root.children[0], &root};
+    const Vector3& c = root.rings[4].center;
+    testsupport::RandomStream stream(1234);
+    int slot = 0;
+    for (const TreeNode* node : withdrawn) {
+        for (int i = 0; i < 2; ++i, ++slot) {
+            const treetest::ExpectedLight expected = treetest::LightAround(
+                c.x, c.y, c.z, node->placement, tree::Identity(), view, projection, 640, 480, stream);
+            const LightParticle& light = world.lightParticles->pool[slot];
+            EXPECT_NEAR(light.x, expected.x, 1e-2) << "light " << slot;
+            EXPECT_NEAR(light.y, expected.y, 1e-2) << "light " << slot;
+            EXPECT_EQ(light.life, expected.life) << "light " << slot;
+        }
+    }
+    EXPECT_EQ(LiveParticles(), 8);
+}
+
+// A point behind the eye has no place on the screen (dividing by a w of zero
+// or below would mirror it into view): its lights are dropped, though their
+// numbers are still drawn, so the stream goes on as with the eye turned back.
+TEST_F(TreeGrowth, PointsBehindTheEyeShedNoLight)
+{
+    MakeTree(6, 1);
+    GrowFrames();
+    D3DXVECTOR3 eye(0.0f, 10.0f, -40.0f), away(0.0f, 10.0f, -80.0f), up(0.0f, 1.0f, 0.0f);
+    D3DXMatrixLookAtLH(&view, &eye, &away, &up);
+    device->SetTransform(D3DTS_VIEW, &view);
+    platform::srand(99);
+    EXPECT_TRUE(Grow(-4));
+    EXPECT_EQ(LiveParticles(), 0);
+    testsupport::RandomStream stream(99);
+    stream.Skip(4 * 2 * 5);
+    EXPECT_EQ(platform::rand(), stream.Next()) << "ten numbers per withdrawing node";
 }
 
 TEST_F(TreeGrowth, AFullPoolDropsTheLightsAndDissolutionGoesOn)

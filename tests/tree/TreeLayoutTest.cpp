@@ -82,6 +82,21 @@ TEST_F(TreeLayout, RightAngledChildrenStartHorizontallyAQuarterTurnApart)
         EXPECT_NEAR(ups[i].Dot(ups[(i + 1) % 4]), 0.0f, 1e-6f) << i;
 }
 
+// Child i turns about Y by i quarter turns with Ry(phi) carrying -X to
+// -X cos(phi) + Z sin(phi): the second child leans toward +Z, the fourth
+// toward -Z. Turning the other way would swap them.
+TEST_F(TreeLayout, TheChildrenTurnAboutYOneWay)
+{
+    root.branchAngle = 90.0f;
+    LayOut(1, 4);
+    const float leans[4][3] = {{-0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        const Matrix4& m = root.children[i].placement;
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(m[4 + axis], leans[i][axis], 1e-6f) << "child " << i << " axis " << axis;
+    }
+}
+
 TEST_F(TreeLayout, DeeperNodesComposeTheSameChildMaps)
 {
     LayOut(0, 3);

@@ -97,8 +97,11 @@ TEST_F(VisitorCycle, TheDemoVoiceRunsAWholeCycleInItsTiming)
     ASSERT_TRUE(StartApp()) << app.StartupFailure();
     const std::vector<StateRun> runs = RunCycle(1000);
     ExpectCycleTiming(runs, growLength);
+    // The voice starts after the title, as in the program's own run, which
+    // also ends listening on frame 124: the whole phrase is heard, 63
+    // listening frames and a trunk of 64 rings.
     const int listening = runs[1].frames;
-    EXPECT_GT(listening, 50) << "the whole phrase is heard";
+    EXPECT_EQ(listening, 63) << "the whole phrase is heard";
 
     // The memory file holds the blocks handled while listening: blocks come
     // every 50 ms, frames every 51 ms.

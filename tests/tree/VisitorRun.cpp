@@ -22,12 +22,15 @@ void VisitorRun::TearDown()
     HeadlessRuntime::TearDown();
 }
 
+// The clock stands at the first frame's time while the App starts, as it
+// does in the program's own run: the microphone opened then begins the voice
+// after the title, not while it still shows.
 bool VisitorRun::StartApp()
 {
+    platform::clock::UseSimulatedClock(now);
     if (!app.Init(nullptr, SW_SHOW))
         return false;
     SendMessageA(app.hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
-    platform::clock::UseSimulatedClock(now);
     app.Tick();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "tools/imageserver/ImageDecoder.h"
 
 namespace fs = std::filesystem;
+using imageserver::Event;
 
 namespace {
 
@@ -18,13 +19,18 @@ bool IsImageName(const fs::path& path)
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp";
 }
 
+template <typename Key>
+bool Newer(const Key& a, const Key& b)
+{
+    return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
+}
+
 } // namespace
 
 PictureSource::PictureSource(std::string pictureFolder) : folder(std::move(pictureFolder)) {}
 
-std::vector<PictureSource::Entry> PictureSource::Scan(std::FILE* log) const
+bool PictureSource::Scan(std::vector<Key>* files, imageserver::ServerLog& log)
 {
-    std::vector<Entry> entries;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::error_code fileError;
@@ -33,67 +39,132 @@ std::vector<PictureSource::Entry> PictureSource::Scan(std::FILE* log) const
         const auto modified = it->last_write_time(fileError).time_since_epoch().count();
         const auto size = it->file_size(fileError);
         if (!fileError)
-            entries.push_back(Entry{it->path().filename().string(), static_cast<std::int64_t>(modified), size});
+            files->push_back(Key{it->path().filename().string(), static_cast<std::int64_t>(modified), size});
     }
-    if (error && log)
-        std::fprintf(log, "quorin-imageserver: cannot read folder %s: %s\n", folder.c_str(), error.message().c_str());
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
-    });
-    return entries;
-}
-
-const PictureSource::Decoded& PictureSource::Load(const Entry& entry, std::FILE* log)
-{
-    Decoded& decoded = cache[entry.name];
-    if (decoded.loaded && decoded.modified == entry.modified && decoded.size == entry.size)
-        return decoded;
-    decoded = Decoded{true, entry.modified, entry.size, false, {}};
-    RgbImage image;
-    std::string error;
-    if (DecodeImageFile((fs::path(folder) / entry.name).string(), &image, &error)) {
-        decoded.picture = ToPicture(image);
-        decoded.usable = true;
-    } else if (log) {
-        std::fprintf(log, "quorin-imageserver: skipping %s: %s\n", entry.name.c_str(), error.c_str());
+    if (error) {
+        if (!folderUnreadable)
+            log.Error(Event::Folder, "cannot read folder %s: %s", folder.c_str(), error.message().c_str());
+        folderUnreadable = true;
+        return false;
     }
-    return decoded;
+    if (folderUnreadable)
+        log.Info(Event::Folder, "folder %s can be read again", folder.c_str());
+    folderUnreadable = false;
+    std::sort(files->begin(), files->end(), Newer<Key>);
+    return true;
 }
 
-void PictureSource::ForgetRemoved(const std::vector<Entry>& entries)
+// Only files that came after the first look count as new: the folder as the
+// server found it goes round in turn.
+void PictureSource::NoteNewFiles(const std::vector<Key>& files)
 {
-    std::erase_if(cache, [&](const auto& cached) {
-        return std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == cached.first; });
-    });
+    std::set<Key> now(files.begin(), files.end());
+    if (looked)
+        for (const Key& file : files)
+            if (present.count(file) == 0)
+                fresh.insert(file);
+    looked = true;
+    auto gone = [&](const Key& key) { return now.count(key) == 0; };
+    std::erase_if(fresh, gone);
+    std::erase_if(refused, gone);
+    std::erase_if(warned, gone);
+    std::erase_if(cache, [&](const auto& cached) { return gone(cached.first); });
+    present = std::move(now);
 }
 
-bool PictureSource::Next(std::vector<std::uint8_t>* picture, std::FILE* log)
+const std::vector<std::uint8_t>* PictureSource::Load(const Key& file, imageserver::ServerLog& log)
+{
+    if (refused.count(file) != 0)
+        return nullptr;
+    if (auto found = cache.find(file); found != cache.end()) {
+        found->second.lastUse = ++uses;
+        return &found->second.picture;
+    }
+    platform::image::Image image;
+    platform::image::Notes notes;
+    if (!DecodeImageFile((fs::path(folder) / file.name).string(), &image, &notes)) {
+        refused.insert(file);
+        log.Error(Event::File, "skipping %s: %s", file.name.c_str(), notes.error.c_str());
+        return nullptr;
+    }
+    if (!notes.warnings.empty() && warned.insert(file).second)
+        log.Info(Event::File, "%s: the decoder warns: %s", file.name.c_str(), notes.warnings.c_str());
+    if (cache.size() >= kCachedPictures)
+        cache.erase(std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        }));
+    Cached& cached = cache[file];
+    cached.picture = ToPicture(image);
+    cached.lastUse = ++uses;
+    return &cached.picture;
+}
+
+const PictureSource::Key* PictureSource::NextInTurn(const std::vector<Key>& files, imageserver::ServerLog& log)
+{
+    std::size_t start = 0;
+    if (turnStarted)
+        while (start < files.size() && !Newer(turnPosition, files[start]))
+            ++start;
+    const Key* repeat = nullptr;
+    for (std::size_t step = 0; step < files.size(); ++step) {
+        const Key& file = files[(start + step) % files.size()];
+        if (!Load(file, log))
+            continue;
+        if (file.name != lastSent)
+            return &file;
+        repeat = &file;
+    }
+    return repeat;
+}
+
+const PictureSource::Key* PictureSource::Choose(const std::vector<Key>& files, imageserver::ServerLog& log)
+{
+    for (const Key& file : files) {
+        if (fresh.count(file) == 0)
+            continue;
+        if (Load(file, log))
+            return &file;
+        fresh.erase(file);
+    }
+    return NextInTurn(files, log);
+}
+
+bool PictureSource::Prepare(imageserver::ServerLog& log)
 {
     if (folder.empty()) {
-        *picture = Generated(turn++);
+        ready = Generated(turn);
         return true;
     }
-    const std::vector<Entry> entries = Scan(log);
-    ForgetRemoved(entries);
-    if (entries.empty())
+    std::vector<Key> files;
+    if (!Scan(&files, log))
         return false;
-    // A file newer than any seen so far goes out next; then the round goes
-    // on from the newest.
-    if (entries.front().modified > newestTime ||
-        (entries.front().modified == newestTime && entries.front().name != newestSeen)) {
-        newestTime = entries.front().modified;
-        newestSeen = entries.front().name;
-        turn = 0;
+    NoteNewFiles(files);
+    const Key* chosen = Choose(files, log);
+    if (!chosen) {
+        readyIsFile = false;
+        return false;
     }
-    for (std::size_t tried = 0; tried < entries.size(); ++tried) {
-        const Entry& entry = entries[turn++ % entries.size()];
-        const Decoded& decoded = Load(entry, log);
-        if (decoded.usable) {
-            *picture = decoded.picture;
-            return true;
-        }
+    if (!readyIsFile || readyKey != *chosen) {
+        ready = *Load(*chosen, log);
+        readyKey = *chosen;
+        readyIsFile = true;
     }
-    return false;
+    return true;
+}
+
+void PictureSource::Sent()
+{
+    if (folder.empty()) {
+        ++turn;
+        return;
+    }
+    if (!readyIsFile)
+        return;
+    if (fresh.erase(readyKey) == 0) {
+        turnPosition = readyKey;
+        turnStarted = true;
+    }
+    lastSent = readyKey.name;
 }
 
 std::vector<std::uint8_t> PictureSource::Generated(std::uint32_t turn)

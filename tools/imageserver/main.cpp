@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "tools/imageserver/ImageServer.h"
 
@@ -52,6 +53,7 @@ bool ParseNumber(const char* text, double* value)
 
 int main(int argc, char** argv)
 {
+    platform::log::SetProgram("quorin-imageserver");
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -82,8 +84,7 @@ int main(int argc, char** argv)
     if (!options.folder.empty()) {
         std::error_code error;
         if (!std::filesystem::is_directory(options.folder, error)) {
-            std::fprintf(stderr, "quorin-imageserver: folder %s does not exist or is not a folder\n",
-                         options.folder.c_str());
+            platform::log::Error("folder %s does not exist or is not a folder", options.folder.c_str());
             return kExitStartupFailed;
         }
     }
@@ -91,17 +92,19 @@ int main(int argc, char** argv)
     platform::Options().headless = true;
     platform::Options().realtime = true;
     if (!platform::StartRuntime()) {
-        std::fprintf(stderr, "quorin-imageserver: %s\n", platform::LastFailure().c_str());
+        platform::log::Error("%s", platform::LastFailure().c_str());
         return kExitStartupFailed;
     }
     int status = 0;
     {
-        ImageServer server(PictureSource(options.folder), static_cast<DWORD>(options.interval * 1000 + 0.5), stdout);
+        ServerSettings settings;
+        settings.intervalMs = static_cast<DWORD>(options.interval * 1000 + 0.5);
+        ImageServer server(PictureSource(options.folder), settings);
         std::string error;
         if (server.Init(options.port, &error)) {
-            server.Run();
+            server.Serve();
         } else {
-            std::fprintf(stderr, "quorin-imageserver: %s\n", error.c_str());
+            platform::log::Error("%s", error.c_str());
             status = kExitStartupFailed;
         }
     }

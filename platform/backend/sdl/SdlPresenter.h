@@ -1,6 +1,6 @@
 // Shows finished frames in the SDL window: a 640 x 480 picture scaled to the
-// window with its aspect ratio kept (black bars), as a display mode of that
-// size would look.
+// largest 4:3 area of the window (black bars beside it), as a display mode
+// of that size would look; smoothly where the scale is not a whole number.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,16 @@ namespace platform::sdl {
 void PresenterAttach(SDL_Window* window);
 // Drops the renderer and texture; a later Show does nothing until the next Attach.
 void PresenterDetach();
-// The window system may have lost what the window showed (exposed, resized,
-// restored): the next frame is shown whatever it holds.
+// The window system changed or may have lost what the window shows (mapped,
+// exposed, resized, moved to full screen): the frame on screen is drawn
+// again at once at the window's present size, and the next frames are shown
+// whether or not they changed until the window has kept still for a while.
 void PresenterInvalidate();
 void PresenterShow(const std::uint32_t* pixels, int width, int height, int pitch, int interval);
+// How many times the window was drawn since the last Attach: what the
+// identical-frame saving saves.
+long PresenterDrawCount();
+// How long after a change of the window every frame is drawn.
+constexpr std::uint32_t kPresenterSettleMs = 1000;
 
 } // namespace platform::sdl

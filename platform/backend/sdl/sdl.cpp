@@ -1,12 +1,17 @@
 // The SDL backend: one SDL window per window of the layer, SDL's events as
 // window messages and key changes.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/sdl/SdlDisplay.h"
 #include "platform/backend/sdl/SdlPresenter.h"
 #include "platform/backend/sdl/SdlWait.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/user/internal.h"
 
@@ -30,14 +35,36 @@ HWND WindowWithId(Uint32 id)
     return nullptr;
 }
 
+// Xlib's own answer to a lost connection is exit(), which runs the static
+// destructors while the sound and render threads still run, and can hang
+// there. The installation's supervisor needs an end it can see.
+int OnDisplayLost(void*)
+{
+    log::Error("the display %s went away", sdl::DisplayName().c_str());
+    _exit(1);
+}
+
+// The X library is the one SDL loaded; it is not linked to the program.
+void EndWhenTheDisplayGoes()
+{
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0)
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")))
+        set(OnDisplayLost);
+    dlclose(xlib);
+}
+
 bool Init()
 {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        NoteFailure(std::string("cannot open the display (") + SDL_GetError() +
-                    "); use --headless where there is none");
+    if (!sdl::InitVideo())
         return false;
-    }
+    EndWhenTheDisplayGoes();
     quitBelongsToClose = false;
     return true;
 }
@@ -50,15 +77,25 @@ void Quit()
 
 bool CreateWindow(HWND hwnd, const char* title, bool popup, int clientWidth, int clientHeight)
 {
-    const Uint32 flags = SDL_WINDOW_HIDDEN | (popup ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, clientWidth,
-                                          clientHeight, flags);
+    SDL_Rect bounds{};
+    if (!sdl::ChosenDisplayBounds(&bounds))
+        return false;
+    // The pop-up is made at the display's own place and size: a window
+    // manager then only confirms the full screen, and without one (a kiosk
+    // session) nobody else would give the window that size.
+    const int display = Options().display;
+    SDL_Window* window =
+        popup ? SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h,
+                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP)
+              : SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                 clientWidth, clientHeight, SDL_WINDOW_HIDDEN);
     if (!window) {
         NoteFailure(std::string("cannot create the window (") + SDL_GetError() + ")");
         return false;
     }
     hwnd->backendData = window;
     sdl::PresenterAttach(window);
+    sdl::LogChosenDisplay();
     return true;
 }
 
@@ -96,12 +133,15 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
         return;
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
+        log::Info("the window system asked the window to close");
         quitBelongsToClose = true;
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
         sdl::PresenterInvalidate();
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -124,6 +164,7 @@ void HandleQuit()
         quitBelongsToClose = false;
         return;
     }
+    log::Info("asked to quit (a termination signal)");
     if (HWND main = user::MainWindow())
         PostMessageA(main, WM_CLOSE, 0, 0);
 }

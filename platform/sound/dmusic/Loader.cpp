@@ -1,5 +1,7 @@
 #include "platform/sound/dmusic/Loader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -28,10 +30,33 @@ bool IsAbsolute(const std::string& name)
     return IsDriveRootName(name.c_str()) || (!name.empty() && (name[0] == '/' || name[0] == '\\'));
 }
 
-// Segments are made of 16-bit sound only: what the voice memory writes.
-HRESULT ReadSegmentSound(const std::string& name, std::shared_ptr<const PcmSound>* out)
+bool IsCurrentDirectory(const std::string& directory)
 {
-    std::FILE* file = OpenFile(name.c_str(), "rb");
+    struct stat folder {};
+    struct stat current {};
+    return stat(directory.c_str(), &folder) == 0 && stat(".", &current) == 0 && folder.st_dev == current.st_dev &&
+           folder.st_ino == current.st_ino;
+}
+
+// A relative name is looked up in the search directory. The directory is a
+// path of this file system, kept as it is: a backslash in it belongs to a
+// folder's name. Only the system name is mapped. In the current directory,
+// where the music player puts the search, the file layer resolves the name
+// itself, exactly as it did when the file was written.
+std::FILE* OpenInSearchDirectory(const std::string& directory, const std::string& name)
+{
+    if (directory.empty() || IsAbsolute(name) || IsCurrentDirectory(directory))
+        return OpenFile(name.c_str(), "rb");
+    std::string path = directory + "/" + name;
+    for (std::size_t i = directory.size(); i < path.size(); ++i)
+        if (path[i] == '\\')
+            path[i] = '/';
+    return std::fopen(path.c_str(), "rb");
+}
+
+// Segments are made of 16-bit sound only: what the voice memory writes.
+HRESULT ReadSegmentSound(std::FILE* file, std::shared_ptr<const PcmSound>* out)
+{
     if (!file)
         return DMUS_E_LOADER_FAILEDOPEN;
     auto sound = std::make_shared<PcmSound>();
@@ -50,6 +75,8 @@ HRESULT Loader::SetSearchDirectory(REFGUID, WCHAR* path, BOOL)
     std::string directory;
     if (!path || !ToNarrow(path, &directory))
         return E_INVALIDARG;
+    if (faults::Active("dmusic.SetSearchDirectory"))
+        return E_FAIL;
     searchDirectory = directory;
     return S_OK;
 }
@@ -83,10 +110,8 @@ HRESULT Loader::LoadObjectFromFile(REFGUID classId, REFIID interfaceId, WCHAR* p
         return E_NOINTERFACE;
     if (faults::Active("dmusic.LoadObjectFromFile"))
         return DMUS_E_LOADER_FAILEDOPEN;
-    if (!IsAbsolute(name) && !searchDirectory.empty())
-        name = searchDirectory + "\\" + name;
     std::shared_ptr<const PcmSound> sound;
-    if (const HRESULT read = ReadSegmentSound(name, &sound); FAILED(read))
+    if (const HRESULT read = ReadSegmentSound(OpenInSearchDirectory(searchDirectory, name), &sound); FAILED(read))
         return read;
     *object = static_cast<IDirectMusicSegment8*>(new Segment(std::move(sound)));
     return S_OK;

@@ -7,6 +7,7 @@
 
 #include "platform/faults.h"
 #include "platform/multimedia.h"
+#include "platform/record/Recorder.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Segment.h"
 
@@ -61,6 +62,10 @@ bool Performance::OpenOutputs()
             return false;
         }
         outputs.push_back(std::move(file));
+        recording = true;
+    }
+    if (std::unique_ptr<Output> video = record::OpenSoundTap()) {
+        outputs.push_back(std::move(video));
         recording = true;
     }
     return true;

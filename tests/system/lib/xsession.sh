@@ -1,10 +1,13 @@
-# A private X display with a window manager, for system tests that need a
-# real window. Source it; call start_x_session, and stop_x_session on exit.
+# A private X display, with a window manager or without one (a kiosk
+# session), for system tests that need a real window. Source it; call
+# start_x_session, and stop_x_session on exit.
 
+# start_x_session [WIDTHxHEIGHT [openbox|none]]: the screen's size (default
+# 1280x800) and whether openbox manages the windows (default: it does).
 start_x_session() {
-    local fd_file
+    local size=${1:-1280x800} manager=${2:-openbox} fd_file
     fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         [ -s "$fd_file" ] && break
@@ -16,6 +19,7 @@ start_x_session() {
     fi
     export DISPLAY=":$(head -n1 "$fd_file")"
     rm -f "$fd_file"
+    [ "$manager" = none ] && return 0
     openbox --sm-disable >/dev/null 2>&1 &
     WM_PID=$!
     # The window manager is up once it owns the screen's manager selection.
@@ -31,6 +35,7 @@ stop_x_session() {
     [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
+    WM_PID="" XVFB_PID=""
     return 0
 }
 

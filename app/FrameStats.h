@@ -1,0 +1,27 @@
+// What the frames cost, for the operator: every ten minutes of the clock one
+// line in the log with the frames drawn, their mean and longest cost and how
+// many took longer than the frame period (the picture stuttered).
+#pragma once
+
+#include <cstdint>
+
+class FrameStats {
+public:
+    static constexpr std::uint32_t kReportPeriodMs = 10 * 60 * 1000;
+
+    // One frame drawn at `now` (the clock in use), costing `costMicroseconds`
+    // of real time.
+    void Add(std::uint32_t now, std::int64_t costMicroseconds, std::uint32_t framePeriodMs);
+
+private:
+    void Report() const;
+    void Restart(std::uint32_t now);
+
+    bool started = false;
+    std::uint32_t periodStart = 0;
+    long frames = 0;
+    std::int64_t totalMicroseconds = 0;
+    std::int64_t longestMicroseconds = 0;
+    long late = 0;
+    std::uint32_t framePeriod = 0;
+};

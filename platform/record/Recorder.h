@@ -1,0 +1,29 @@
+// The video of a run (--record FILE): every frame presented and the sound
+// played, on the clock in use, encoded by a worker thread of its own so that
+// the frames keep their time. The hooks copy what they are given into a
+// bounded queue and allocate nothing once the recording runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace platform::sound {
+class Output;
+}
+
+namespace platform::record {
+
+// The frame presented now (X8R8G8B8 rows, `pitchBytes` apart), shown from
+// this reading of the clock until the next one.
+void AddFrame(const std::uint32_t* pixels, int width, int height, int pitchBytes);
+
+// The mixer's output that the recording hears, from this reading of the
+// clock on; null when no recording was asked for.
+std::unique_ptr<sound::Output> OpenSoundTap();
+
+// Ends the recording: what is queued is encoded, the container's index is
+// written. A recording that could not be written is told here at the latest
+// (platform::NoteOutputFailure). Safe to repeat.
+void Finish();
+
+} // namespace platform::record

@@ -1,0 +1,235 @@
+// The link's changes in the operator's log, its port conversion, and the
+// reconnection a venue can ask for, against a stand-in server on loopback.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "network/PeerLink.h"
+#include "platform/core/clock.h"
+#include "platform/faults.h"
+#include "platform/multimedia.h"
+#include "tests/network/NetworkFixture.h"
+
+using nettest::Picture;
+
+namespace {
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class PeerLinkReconnectTest : public nettest::NetworkTest {
+protected:
+    void TearDown() override
+    {
+        window.link = nullptr;
+        link.reset();
+        if (listener != 0)
+            closesocket(listener);
+        nettest::NetworkTest::TearDown();
+    }
+
+    // A port with nobody listening (yet), and the stand-in's datagram socket on it.
+    void RefusingServer()
+    {
+        ASSERT_TRUE(server.Open());
+        closesocket(server.listener);
+        server.listener = 0;
+    }
+
+    void Listen()
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in local = nettest::Loopback("127.0.0.1", server.port);
+        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+    }
+
+    void StartLink(bool reconnect)
+    {
+        link = std::make_unique<PeerLink>();
+        link->reconnect = reconnect;
+        window.link = link.get();
+        ASSERT_TRUE(link->Start(window.hwnd, kRoleClient, "127.0.0.1", server.port));
+    }
+
+    // Dispatches and lets the link try again whenever it is due, as the
+    // App's loop does; the simulated clock runs 20 times faster than the
+    // real one meanwhile, so that waits of seconds take a fraction.
+    bool RunUntil(const std::function<bool()>& done, int waitMs = 2000)
+    {
+        return PumpUntil(
+            [&] {
+                platform::clock::Advance(20);
+                link->Poll(timeGetTime());
+                return done();
+            },
+            waitMs);
+    }
+
+    SOCKET AcceptWhileRunning(int waitMs = 2000)
+    {
+        SOCKET accepted = INVALID_SOCKET;
+        RunUntil([&] { return (accepted = accept(listener, nullptr, nullptr)) != INVALID_SOCKET; }, waitMs);
+        return accepted;
+    }
+
+    std::vector<BYTE> RegisterWhileRunning(SOCKET connection, std::int16_t id, sockaddr_in* source = nullptr)
+    {
+        server.SendTcp(connection, {0xFF, 0xFF, static_cast<BYTE>(id), 0x00});
+        std::vector<BYTE> datagram;
+        RunUntil([&] { return !(datagram = server.ReceiveDatagram(0, source)).empty(); });
+        return datagram;
+    }
+
+    nettest::StandInServer server;
+    SOCKET listener = 0;
+    std::unique_ptr<PeerLink> link;
+};
+
+} // namespace
+
+TEST_F(PeerLinkReconnectTest, TheLogTellsEachChangeOnceAndNothingThatRepeats)
+{
+    RefusingServer();
+    Listen();
+    testing::internal::CaptureStderr();
+    StartLink(false);
+    const SOCKET connection = AcceptWhileRunning();
+    ASSERT_NE(connection, INVALID_SOCKET);
+    ASSERT_EQ(RegisterWhileRunning(connection, 3).size(), 4u);
+    ASSERT_EQ(RegisterWhileRunning(connection, 3).size(), 4u) << "a repeated welcome registers again";
+    ASSERT_EQ(RegisterWhileRunning(connection, 4).size(), 4u);
+    closesocket(connection);
+    RunUntil([&] { return link->slots[0].socket == 0; });
+    PumpFor(50);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
+    EXPECT_EQ(CountOf(log, "image link: connecting to " + endpoint), 1) << log;
+    EXPECT_EQ(CountOf(log, "registered as slot 3"), 1) << log;
+    EXPECT_EQ(CountOf(log, "registered as slot 4"), 1) << log;
+    EXPECT_EQ(CountOf(log, "connection to " + endpoint + " lost\n"), 1) << log;
+    EXPECT_EQ(CountOf(log, "\n"), 4) << log;
+}
+
+TEST_F(PeerLinkReconnectTest, ARefusalIsLoggedOnceEvenWhileTheLinkKeepsTrying)
+{
+    RefusingServer();
+    testing::internal::CaptureStderr();
+    StartLink(true);
+    int tries = 0;
+    RunUntil([&] { return (tries = CountEvents(WM_PEER_TCP, FD_CONNECT)) >= 4; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GE(tries, 4);
+    EXPECT_EQ(CountOf(log, "refused, trying again"), 1) << log;
+}
+
+TEST_F(PeerLinkReconnectTest, APortOutOfRangeIsUsedAsSixteenBitsAndTheLogSaysSo)
+{
+    struct Case {
+        int given;
+        int used;
+    };
+    for (const Case c : {Case{99999, 34463}, Case{-1, 65535}}) {
+        PeerLink wrapped;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(wrapped.Start(window.hwnd, kRoleClient, "127.0.0.1", c.given));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ntohs(wrapped.slots[0].address.sin_port), c.used);
+        EXPECT_NE(log.find("port " + std::to_string(c.given) + " is out of range 0-65535, port " +
+                           std::to_string(c.used) + " is used"),
+                  std::string::npos)
+            << log;
+    }
+}
+
+TEST_F(PeerLinkReconnectTest, ALinkThatReconnectsFindsALateServerAndOneThatCameBackWithANewSlot)
+{
+    RefusingServer();
+    StartLink(true);
+    ASSERT_TRUE(RunUntil([&] { return CountEvents(WM_PEER_TCP, FD_CONNECT) >= 1; }));
+    EXPECT_EQ(link->slots[0].socket, 0u) << "the refused connection is given up";
+
+    Listen();
+    SOCKET connection = AcceptWhileRunning();
+    ASSERT_NE(connection, INVALID_SOCKET);
+    sockaddr_in client{};
+    EXPECT_EQ(RegisterWhileRunning(connection, 2, &client), (std::vector<BYTE>{0xFE, 0xFF, 0x02, 0x00}));
+    server.SendDatagram(Picture(1), client);
+    ASSERT_TRUE(RunUntil([&] { return link->imageReady != 0; }));
+
+    // The server goes away: no picture is started again until a new one comes.
+    closesocket(connection);
+    ASSERT_TRUE(RunUntil([&] { return link->imageReady == 0; }));
+    EXPECT_EQ(link->myId, -1);
+    connection = AcceptWhileRunning();
+    ASSERT_NE(connection, INVALID_SOCKET);
+    EXPECT_EQ(RegisterWhileRunning(connection, 5, &client), (std::vector<BYTE>{0xFE, 0xFF, 0x05, 0x00}));
+    EXPECT_EQ(link->imageReady, 0);
+    server.SendDatagram(Picture(2), client);
+    ASSERT_TRUE(RunUntil([&] { return link->imageReady != 0; }));
+    closesocket(connection);
+}
+
+TEST_F(PeerLinkReconnectTest, AServerThatSendsNoWelcomeIsLeftAfterFiveSecondsAndTriedAgain)
+{
+    RefusingServer();
+    Listen();
+    StartLink(true);
+    const DWORD started = timeGetTime();
+    const SOCKET silent = AcceptWhileRunning();
+    ASSERT_NE(silent, INVALID_SOCKET);
+    const SOCKET second = AcceptWhileRunning();
+    ASSERT_NE(second, INVALID_SOCKET);
+    EXPECT_GE(static_cast<DWORD>(timeGetTime() - started), 5000u + 1000u) << "five seconds' wait, then one";
+    char byte;
+    EXPECT_EQ(recv(silent, &byte, 1, 0), 0) << "the silent connection was closed";
+    closesocket(silent);
+    closesocket(second);
+}
+
+TEST_F(PeerLinkReconnectTest, WithoutReconnectionNeitherALateServerNorOneThatCameBackIsTriedAgain)
+{
+    RefusingServer();
+    StartLink(false);
+    ASSERT_TRUE(RunUntil([&] { return CountEvents(WM_PEER_TCP, FD_CONNECT) >= 1; }));
+    Listen();
+    EXPECT_EQ(AcceptWhileRunning(300), INVALID_SOCKET);
+
+    link.reset();
+    window.link = nullptr;
+    StartLink(false);
+    SOCKET connection = AcceptWhileRunning();
+    ASSERT_NE(connection, INVALID_SOCKET);
+    sockaddr_in client{};
+    ASSERT_EQ(RegisterWhileRunning(connection, 1, &client).size(), 4u);
+    server.SendDatagram(Picture(3), client);
+    ASSERT_TRUE(RunUntil([&] { return link->imageReady != 0; }));
+    closesocket(connection);
+    ASSERT_TRUE(RunUntil([&] { return link->slots[0].socket == 0; }));
+    EXPECT_EQ(AcceptWhileRunning(300), INVALID_SOCKET);
+    EXPECT_EQ(link->imageReady, 1) << "the specified link keeps its last picture";
+}
+
+TEST_F(PeerLinkReconnectTest, AHostThatDoesNotResolveIsLookedUpAgainOnEveryTry)
+{
+    RefusingServer();
+    Listen();
+    testing::internal::CaptureStderr();
+    {
+        platform::faults::Scoped unresolvable("net.Resolve");
+        StartLink(true);
+        EXPECT_EQ(link->slots[0].socket, 0u);
+        EXPECT_EQ(AcceptWhileRunning(200), INVALID_SOCKET);
+    }
+    const SOCKET connection = AcceptWhileRunning();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(connection, INVALID_SOCKET) << "the host was not looked up again";
+    EXPECT_EQ(CountOf(log, "cannot resolve 127.0.0.1, trying again"), 1) << log;
+    closesocket(connection);
+}

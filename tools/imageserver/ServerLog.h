@@ -1,0 +1,50 @@
+// The server's lines on the operator's log. Each kind of event writes at
+// most a few lines a second; the rest of a burst is counted and summed up
+// in one line once its second is over, so that a flood of connections, or a
+// peer that keeps failing, cannot fill the disk.
+#pragma once
+
+#include <cstdint>
+
+namespace imageserver {
+
+enum class Event {
+    Connected,
+    Registered,
+    Left,
+    TimedOut,
+    TurnedAway,
+    SendFailed,
+    Folder,
+    File,
+};
+constexpr int kEventKinds = 8;
+
+class ServerLog {
+public:
+    static constexpr int kLinesPerSecond = 3;
+    static constexpr std::uint32_t kWindowMs = 1000;
+
+    void Info(Event event, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void Error(Event event, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Writes the count of each burst whose second is over.
+    void Summarise(std::uint32_t now);
+    // Milliseconds until a summary is due, or -1 when none is waiting.
+    int MillisecondsToSummary(std::uint32_t now) const;
+
+private:
+    struct Burst {
+        bool open = false;
+        std::uint32_t start = 0;
+        int written = 0;
+        int held = 0;
+    };
+
+    // Whether the line may be written now; counts it otherwise.
+    bool Admit(Event event, std::uint32_t now);
+    void Close(Event event);
+
+    Burst bursts[kEventKinds];
+};
+
+} // namespace imageserver
