@@ -1,6 +1,8 @@
 // The entry point: the command line, the platform's runtime, then the App's
 // start-up, message loop and teardown.
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -55,9 +57,7 @@ bool RunApp(std::string* failure)
     return started;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.action) {
@@ -87,4 +87,20 @@ int main(int argc, char** argv)
     if (!ran)
         return ReportStartupFailure(failure);
     return LogEnd(platform::OutputFailed() ? kExitOutputFailed : 0);
+}
+
+} // namespace
+
+// Whatever escapes (memory that cannot be had, above all) ends the program
+// with one line and the status of a failed start-up, so that a supervisor
+// starts it again, rather than with an abort.
+int main(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return ReportStartupFailure("out of memory");
+    } catch (const std::exception& error) {
+        return ReportStartupFailure(error.what());
+    }
 }

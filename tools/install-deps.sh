@@ -7,10 +7,10 @@ PACKAGES=(
     build-essential cmake pkg-config git
     libsdl2-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libfftw3-dev libkissfft-dev
+    libfftw3-dev libkissfft-dev libsamplerate0-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
-    imagemagick python3
+    imagemagick python3 time
     clang libclang-rt-14-dev
     libsystemd-dev dpkg-dev systemd man-db
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg

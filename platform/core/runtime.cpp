@@ -13,6 +13,7 @@
 #include "platform/render/FrameOutput.h"
 #include "platform/render/Trace.h"
 #include "platform/service.h"
+#include "platform/sound/SdlDevice.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -73,6 +74,10 @@ bool StartRuntime()
     if (!backend.Init())
         return false;
     currentBackend = &backend;
+    if (!sound::CheckChosenDevices()) {
+        StopRuntime();
+        return false;
+    }
     render::StartTrace();
     service::Start();
     return true;

@@ -22,6 +22,9 @@ public:
     // it in advance. A source that cannot know wakes the pump itself when a
     // block completes, and answers false.
     virtual bool NextBlockDue(std::uint32_t, int, std::uint32_t*) { return false; }
+    // Looks after the device behind the source (gone, back, silent); called
+    // on every pass of the message pump, started or not.
+    virtual void Watch() {}
 };
 
 } // namespace platform::sound

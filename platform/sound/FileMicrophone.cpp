@@ -1,5 +1,6 @@
 #include "platform/sound/FileMicrophone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -11,38 +12,79 @@ namespace {
 
 constexpr std::uint64_t kSamplesPerMillisecond = kCaptureRate / 1000;
 
-std::vector<std::int16_t> MixToMono(const PcmSound& sound)
-{
-    const std::size_t frames = sound.FrameCount();
-    std::vector<std::int16_t> mono(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (sound.channels == 1) {
-            mono[i] = sound.samples[i];
-        } else {
-            const int sum = sound.samples[2 * i] + sound.samples[2 * i + 1];
-            mono[i] = static_cast<std::int16_t>(sum / 2);
-        }
-    }
-    return mono;
-}
-
 // Linear interpolation on exact integer positions, so that the same file
-// always gives the same samples.
-std::vector<std::int16_t> Resample(const std::vector<std::int16_t>& in, int rate)
-{
-    if (rate == kCaptureRate || in.empty())
-        return in;
-    const std::uint64_t count = in.size() * static_cast<std::uint64_t>(kCaptureRate) / static_cast<std::uint64_t>(rate);
-    std::vector<std::int16_t> out(count);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t position = i * static_cast<std::uint64_t>(rate);
-        const std::size_t index = position / kCaptureRate;
-        const std::int64_t fraction = static_cast<std::int64_t>(position % kCaptureRate);
-        const std::int64_t a = in[index];
-        const std::int64_t b = index + 1 < in.size() ? in[index + 1] : a;
-        out[i] = static_cast<std::int16_t>(a + (b - a) * fraction / kCaptureRate);
+// always gives the same samples. Fed in pieces, it keeps of the input only
+// what the next output samples need.
+class CaptureRateConverter {
+public:
+    CaptureRateConverter(int rate, std::vector<std::int16_t>* out) : rate(static_cast<std::uint64_t>(rate)), out(out) {}
+
+    void Push(const std::int16_t* mono, std::size_t count)
+    {
+        pending.insert(pending.end(), mono, mono + count);
+        received += count;
+        Emit(false);
     }
-    return out;
+
+    // The input is complete: the last samples interpolate towards themselves.
+    void Finish() { Emit(true); }
+
+private:
+    std::uint64_t IndexOf(std::uint64_t output) const { return output * rate / kCaptureRate; }
+
+    void Emit(bool final)
+    {
+        const std::uint64_t total = received * kCaptureRate / rate;
+        for (; next < total; ++next) {
+            const std::uint64_t index = IndexOf(next);
+            const bool last = index + 1 >= received;
+            if (last && !final)
+                break;
+            const std::int64_t fraction = static_cast<std::int64_t>(next * rate % kCaptureRate);
+            const std::int64_t a = pending[index - pendingStart];
+            const std::int64_t b = last ? a : pending[index + 1 - pendingStart];
+            out->push_back(static_cast<std::int16_t>(a + (b - a) * fraction / kCaptureRate));
+        }
+        const std::uint64_t keepFrom = std::min(IndexOf(next), received);
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(keepFrom - pendingStart));
+        pendingStart = keepFrom;
+    }
+
+    std::uint64_t rate;
+    std::vector<std::int16_t>* out;
+    std::vector<std::int16_t> pending; // input from `pendingStart` on
+    std::uint64_t pendingStart = 0;
+    std::uint64_t received = 0;
+    std::uint64_t next = 0; // the next output sample
+};
+
+// Opens the file and reads its header; a rate or length beyond a voice's is
+// refused before a sample is read.
+std::FILE* OpenVoice(const std::string& path, PcmFormat* format, std::uint32_t* dataBytes, std::string* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        if (error)
+            *error = "cannot open the voice file " + path;
+        return nullptr;
+    }
+    std::string problem;
+    if (ReadPcmWavHeader(file, format, dataBytes, &problem)) {
+        const std::uint64_t frames = *dataBytes / format->FrameBytes();
+        if (format->sampleRate < kMinVoiceRate || format->sampleRate > kMaxVoiceRate)
+            problem = "its sample rate of " + std::to_string(format->sampleRate) + " Hz is outside " +
+                      std::to_string(kMinVoiceRate) + " to " + std::to_string(kMaxVoiceRate);
+        else if (frames * kCaptureRate / static_cast<std::uint64_t>(format->sampleRate) >
+                 static_cast<std::uint64_t>(kMaxVoiceSeconds) * kCaptureRate)
+            problem = "it lasts longer than " + std::to_string(kMaxVoiceSeconds) + " seconds";
+    }
+    if (!problem.empty()) {
+        std::fclose(file);
+        if (error)
+            *error = "cannot read the voice file " + path + ": " + problem;
+        return nullptr;
+    }
+    return file;
 }
 
 std::uint64_t SecondsToSamples(double seconds)
@@ -54,29 +96,38 @@ std::uint64_t SecondsToSamples(double seconds)
 
 bool LoadVoiceFile(const std::string& path, std::vector<std::int16_t>* voice, std::string* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        if (error)
-            *error = "cannot open the voice file " + path;
+    PcmFormat format;
+    std::uint32_t dataBytes = 0;
+    std::FILE* file = OpenVoice(path, &format, &dataBytes, error);
+    if (!file)
         return false;
+    voice->clear();
+    voice->reserve(dataBytes / format.FrameBytes() * kCaptureRate / static_cast<std::uint64_t>(format.sampleRate));
+    CaptureRateConverter converter(format.sampleRate, voice);
+    constexpr std::size_t kChunkFrames = 8192;
+    std::vector<std::int16_t> frames(kChunkFrames * 2);
+    std::vector<std::int16_t> mono(kChunkFrames);
+    while (const std::size_t count = ReadPcmFrames(file, format, &dataBytes, frames.data(), kChunkFrames)) {
+        for (std::size_t i = 0; i < count; ++i)
+            mono[i] = format.channels == 1
+                          ? frames[i]
+                          : static_cast<std::int16_t>((frames[2 * i] + frames[2 * i + 1]) / 2);
+        converter.Push(mono.data(), count);
     }
-    PcmSound sound;
-    std::string problem;
-    const bool read = ReadPcmWav(file, &sound, &problem);
     std::fclose(file);
-    if (!read) {
-        if (error)
-            *error = "cannot read the voice file " + path + ": " + problem;
-        return false;
-    }
-    *voice = Resample(MixToMono(sound), sound.sampleRate);
+    converter.Finish();
     return true;
 }
 
 bool CheckVoiceFile(const std::string& path, std::string* error)
 {
-    std::vector<std::int16_t> voice;
-    return LoadVoiceFile(path, &voice, error);
+    PcmFormat format;
+    std::uint32_t dataBytes = 0;
+    std::FILE* file = OpenVoice(path, &format, &dataBytes, error);
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
 }
 
 FileMicrophone::FileMicrophone(std::vector<std::int16_t> voiceSamples, std::uint32_t origin, double startSeconds,

@@ -13,10 +13,18 @@ namespace platform::sound {
 
 constexpr int kCaptureRate = 160000;
 
-// Reads a voice file (any rate, 8 or 16 bits, mono or stereo) as mono at the
-// capture rate. False with `error` naming the file and the problem.
+// What a voice file may be: a rate a recorder makes, and no longer than a
+// visitor speaks (the whole of it is kept at the capture rate).
+constexpr int kMinVoiceRate = 8000;
+constexpr int kMaxVoiceRate = 384000;
+constexpr int kMaxVoiceSeconds = 180;
+
+// Reads a voice file (8 or 16 bits, mono or stereo, a rate in the range
+// above) as mono at the capture rate, streaming: what is kept is the result.
+// False with `error` naming the file and the problem.
 bool LoadVoiceFile(const std::string& path, std::vector<std::int16_t>* voice, std::string* error);
-// For the command line: true when `path` is a voice file LoadVoiceFile reads.
+// For the command line: true when `path` is a voice file LoadVoiceFile
+// reads. Only the header is read; the samples are read once, by the load.
 bool CheckVoiceFile(const std::string& path, std::string* error);
 
 class FileMicrophone : public CaptureSource {

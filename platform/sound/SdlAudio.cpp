@@ -12,7 +12,9 @@ namespace platform::sound::sdl {
 namespace {
 
 int users = 0;
+int openDevices = 0;
 bool deviceAbandoned = false;
+std::string driverName; // the driver brought up first, for bringing it up anew
 
 struct CloseWait {
     std::mutex mutex;
@@ -53,8 +55,28 @@ bool AcquireAudio(std::string* error)
             *error = SDL_GetError();
         return false;
     }
+    if (const char* driver = SDL_GetCurrentAudioDriver())
+        driverName = driver;
     ++users;
     return true;
+}
+
+SDL_AudioDeviceID OpenDevice(const char* name, bool capture, const SDL_AudioSpec& spec)
+{
+    if (!SDL_GetCurrentAudioDriver())
+        return 0;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, capture ? 1 : 0, &spec, nullptr, 0);
+    if (device != 0)
+        ++openDevices;
+    return device;
+}
+
+bool RenewDriverWhileIdle()
+{
+    if (openDevices > 0 || deviceAbandoned || users == 0 || driverName.empty())
+        return SDL_GetCurrentAudioDriver() != nullptr;
+    SDL_AudioQuit();
+    return SDL_AudioInit(driverName.c_str()) == 0;
 }
 
 void ReleaseAudio()
@@ -67,6 +89,7 @@ void ReleaseAudio()
 
 bool CloseDeviceBounded(SDL_AudioDeviceID device, int timeoutMilliseconds)
 {
+    --openDevices;
     auto wait = std::make_shared<CloseWait>();
     std::thread closer([device, wait] {
         SDL_CloseAudioDevice(device);
@@ -85,16 +108,6 @@ bool CloseDeviceBounded(SDL_AudioDeviceID device, int timeoutMilliseconds)
     closer.detach();
     deviceAbandoned = true;
     return false;
-}
-
-std::string DefaultDeviceName(bool capture)
-{
-    const char* driver = SDL_GetCurrentAudioDriver();
-    const char* name = SDL_GetNumAudioDevices(capture ? 1 : 0) > 0 ? SDL_GetAudioDeviceName(0, capture ? 1 : 0) : nullptr;
-    std::string text = name ? std::string("\"") + name + "\"" : std::string("the default device");
-    if (driver)
-        text += std::string(" of SDL's ") + driver + " driver";
-    return text;
 }
 
 } // namespace platform::sound::sdl

@@ -17,11 +17,16 @@ bool AcquireAudio(std::string* error);
 // abandoned (the driver then stays up until the process ends).
 void ReleaseAudio();
 
+// Opens a device as SDL_OpenAudioDevice does, counting it as open.
+SDL_AudioDeviceID OpenDevice(const char* name, bool capture, const SDL_AudioSpec& spec);
 // Closes the device, waiting at most `timeoutMilliseconds`; false when the
 // close did not finish in time and the device was abandoned.
 bool CloseDeviceBounded(SDL_AudioDeviceID device, int timeoutMilliseconds);
 
-// The driver's name of the device SDL opens by default, for messages.
-std::string DefaultDeviceName(bool capture);
+// SDL learns of devices coming and going through its own link to the sound
+// server, which a server that was restarted leaves dead, and the list of
+// devices stale. While no device is open (and none was abandoned) the
+// driver is brought up anew; false while it cannot be.
+bool RenewDriverWhileIdle();
 
 } // namespace platform::sound::sdl

@@ -2,54 +2,48 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
 #include "platform/pump.h"
-#include "platform/sound/SdlAudio.h"
 
 namespace platform::sound {
 namespace {
 
-// How long closing may wait for a device that stopped delivering.
-constexpr int kCloseTimeoutMilliseconds = 1000;
+// A source silent for this long while listening has stopped delivering.
+constexpr std::uint64_t kSilentAfterMilliseconds = 2000;
+
+SDL_AudioSpec CaptureSpec(int rate, void* self, SDL_AudioCallback callback)
+{
+    SDL_AudioSpec spec{};
+    spec.freq = rate;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = 1;
+    spec.samples = 2048;
+    spec.callback = callback;
+    spec.userdata = self;
+    return spec;
+}
 
 } // namespace
 
-SdlMicrophone::SdlMicrophone(int rate) : ring(2 * static_cast<std::size_t>(rate)) {}
-
-std::unique_ptr<SdlMicrophone> SdlMicrophone::Open(int rate, std::string* error)
+SdlMicrophone::SdlMicrophone(int rate, const std::string& wanted)
+    : ring(2 * static_cast<std::size_t>(rate)),
+      device(true, "microphone", wanted, CaptureSpec(rate, this, &SdlMicrophone::OnCapture))
 {
-    if (!sdl::AcquireAudio(error))
-        return nullptr;
-    std::unique_ptr<SdlMicrophone> microphone(new SdlMicrophone(rate));
-    SDL_AudioSpec wanted{};
-    wanted.freq = rate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 1;
-    wanted.samples = 2048;
-    wanted.callback = &SdlMicrophone::OnCapture;
-    wanted.userdata = microphone.get();
-    SDL_AudioSpec obtained{};
-    microphone->device = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
-    if (microphone->device == 0) {
-        if (error)
-            *error = "cannot open " + sdl::DefaultDeviceName(true) + " (" + SDL_GetError() + ")";
-        sdl::ReleaseAudio();
-        return nullptr;
-    }
-    return microphone;
 }
 
-SdlMicrophone::~SdlMicrophone()
+std::unique_ptr<SdlMicrophone> SdlMicrophone::Open(int rate, const std::string& wanted, std::string* error)
 {
-    if (device == 0)
-        return;
-    sdl::CloseDeviceBounded(device, kCloseTimeoutMilliseconds);
-    sdl::ReleaseAudio();
+    std::unique_ptr<SdlMicrophone> microphone(new SdlMicrophone(rate, wanted));
+    if (!microphone->device.Open(error))
+        return nullptr;
+    return microphone;
 }
 
 void SdlMicrophone::OnCapture(void* self, Uint8* stream, int length)
 {
-    static_cast<SdlMicrophone*>(self)->Append(reinterpret_cast<const std::int16_t*>(stream),
-                                              length / static_cast<int>(sizeof(std::int16_t)));
+    auto* microphone = static_cast<SdlMicrophone*>(self);
+    microphone->lastDelivery.store(SDL_GetTicks64(), std::memory_order_relaxed);
+    microphone->Append(reinterpret_cast<const std::int16_t*>(stream), length / static_cast<int>(sizeof(std::int16_t)));
 }
 
 void SdlMicrophone::Append(const std::int16_t* samples, int count)
@@ -68,12 +62,17 @@ void SdlMicrophone::Append(const std::int16_t* samples, int count)
 
 void SdlMicrophone::Start(std::uint32_t)
 {
-    SDL_PauseAudioDevice(device, 0);
+    started = true;
+    watchedSince = SDL_GetTicks64();
+    if (device.Id() != 0)
+        SDL_PauseAudioDevice(device.Id(), 0);
 }
 
 void SdlMicrophone::Stop()
 {
-    SDL_PauseAudioDevice(device, 1);
+    started = false;
+    if (device.Id() != 0)
+        SDL_PauseAudioDevice(device.Id(), 1);
     std::lock_guard<std::mutex> lock(mutex);
     head = 0;
     size = 0;
@@ -90,6 +89,34 @@ bool SdlMicrophone::NextBlock(std::uint32_t, std::int16_t* out, int count)
     head = (head + static_cast<std::size_t>(count)) % ring.size();
     size -= static_cast<std::size_t>(count);
     return true;
+}
+
+void SdlMicrophone::Watch()
+{
+    if (device.Watch()) {
+        watchedSince = SDL_GetTicks64();
+        silent = false;
+        if (started)
+            SDL_PauseAudioDevice(device.Id(), 0);
+    }
+    WatchDelivery();
+}
+
+// Only while listening on an open device: a paused one delivers nothing.
+void SdlMicrophone::WatchDelivery()
+{
+    if (!started || device.Id() == 0)
+        return;
+    const std::uint64_t now = SDL_GetTicks64();
+    const std::uint64_t last = std::max(lastDelivery.load(std::memory_order_relaxed), watchedSince);
+    const bool nowSilent = now - last > kSilentAfterMilliseconds;
+    if (nowSilent == silent)
+        return;
+    silent = nowSilent;
+    if (silent)
+        log::Error("microphone: %s stopped delivering", device.Shown().c_str());
+    else
+        log::Info("microphone: %s delivers again", device.Shown().c_str());
 }
 
 } // namespace platform::sound

@@ -9,6 +9,14 @@
 
 namespace platform::sound {
 
+struct PcmFormat {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0;
+
+    std::uint32_t FrameBytes() const { return static_cast<std::uint32_t>(channels * bitsPerSample / 8); }
+};
+
 struct PcmSound {
     int sampleRate = 0;
     int channels = 0;
@@ -20,10 +28,21 @@ struct PcmSound {
     std::size_t FrameCount() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
 };
 
-// Reads the whole file. False with `error` set when it is not a PCM WAVE
-// file of 8 or 16 bits, 1 or 2 channels and a rate from 1 Hz to 1 MHz. The
-// format chunk may be the 16-byte form or carry the extension size (18 bytes
-// or more); chunks other than the format and the data are skipped.
+// Reads up to the first byte of the samples. False with `error` set when it
+// is not a PCM WAVE file of 8 or 16 bits, 1 or 2 channels and a rate from
+// 1 Hz to 1 MHz. The format chunk may be the 16-byte form or carry the
+// extension size (18 bytes or more); chunks other than the format and the
+// data are skipped. `dataBytes` is the declared size of the samples, cut to
+// what the file holds (a recording that was not finished keeps what it has).
+bool ReadPcmWavHeader(std::FILE* file, PcmFormat* format, std::uint32_t* dataBytes, std::string* error);
+
+// Reads at most `maxFrames` frames of the samples after the header, widened
+// to 16 bits, into `out`; `dataBytes` counts down what is left. Answers the
+// frames read: 0 at the end.
+std::size_t ReadPcmFrames(std::FILE* file, const PcmFormat& format, std::uint32_t* dataBytes, std::int16_t* out,
+                          std::size_t maxFrames);
+
+// Reads the whole file: the header, then what the file holds of the samples.
 bool ReadPcmWav(std::FILE* file, PcmSound* sound, std::string* error);
 
 } // namespace platform::sound

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/pump.h"
 #include "platform/runtime.h"
@@ -83,9 +84,11 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
                                                                  options.voiceRepeat);
     }
     std::unique_ptr<platform::sound::CaptureSource> microphone =
-        platform::sound::SdlMicrophone::Open(platform::sound::kCaptureRate, &LastOpenProblem());
-    if (!microphone)
+        platform::sound::SdlMicrophone::Open(platform::sound::kCaptureRate, options.microphone, &LastOpenProblem());
+    if (!microphone) {
+        platform::log::Error("microphone: missing (%s)", LastOpenProblem().c_str());
         *result = MMSYSERR_NODRIVER;
+    }
     return microphone;
 }
 
@@ -93,6 +96,7 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
 
 void WaveInRecord::PostDue(std::uint32_t now)
 {
+    source->Watch();
     if (!started)
         return;
     for (;;) {

@@ -133,3 +133,82 @@ TEST_F(FileMicrophoneTest, UnreadableVoiceFilesAreNamedWithTheProblem)
     WriteFile("good.wav", good);
     EXPECT_TRUE(platform::sound::CheckVoiceFile(ScratchDirectory() + "/good.wav", &error));
 }
+
+// The rate and the length a voice may have are decided from the header:
+// a file refused names the reason, and nothing of its samples is read.
+TEST_F(FileMicrophoneTest, RatesAndLengthsBeyondAVoiceAreRefusedFromTheHeader)
+{
+    struct Case {
+        int rate;
+        int bits;
+        double seconds;
+        const char* problem; // null: accepted
+    };
+    const Case cases[] = {
+        {1, 16, 2.0, "sample rate of 1 Hz is outside 8000 to 384000"},
+        {7999, 8, 0.1, "sample rate of 7999 Hz"},
+        {8000, 8, 0.1, nullptr},
+        {384000, 16, 0.1, nullptr},
+        {384001, 16, 0.1, "sample rate of 384001 Hz"},
+        {8000, 8, 180.0, nullptr},
+        {8000, 8, 180.01, "lasts longer than 180 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.seconds << " s");
+        const auto frames = static_cast<int>(c.seconds * c.rate + 0.5);
+        WriteFile("voice.wav", audiotest::PcmWav(c.rate, 1, c.bits, Constant(frames, 256)));
+        std::string error;
+        EXPECT_EQ(platform::sound::CheckVoiceFile(ScratchDirectory() + "/voice.wav", &error), c.problem == nullptr);
+        std::vector<std::int16_t> voice;
+        EXPECT_EQ(platform::sound::LoadVoiceFile(ScratchDirectory() + "/voice.wav", &voice, &error), c.problem == nullptr);
+        if (c.problem) {
+            EXPECT_NE(error.find("voice.wav"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.problem), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(voice.size(), static_cast<std::size_t>(static_cast<std::uint64_t>(frames) * 160000 / c.rate));
+        }
+    }
+}
+
+// A recording that was not finished declares more than it holds: what it
+// holds is the voice, and the size it declares is never allocated.
+TEST_F(FileMicrophoneTest, ADeclaredSizeBeyondTheFileIsCutToTheFile)
+{
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 16000; ++i)
+        samples.push_back(static_cast<std::int16_t>(i % 100 * 10));
+    std::string file = audiotest::PcmWav(160000, 1, 16, samples);
+    const std::uint32_t declared = 0x0FFFFFF0u;
+    for (int b = 0; b < 4; ++b)
+        file[40 + b] = static_cast<char>(declared >> (8 * b));
+    WriteFile("cut.wav", file + "x"); // and half a sample
+    std::vector<std::int16_t> voice;
+    std::string error;
+    ASSERT_TRUE(platform::sound::CheckVoiceFile(ScratchDirectory() + "/cut.wav", &error)) << error;
+    ASSERT_TRUE(platform::sound::LoadVoiceFile(ScratchDirectory() + "/cut.wav", &voice, &error)) << error;
+    EXPECT_EQ(voice, samples);
+    EXPECT_LT(voice.capacity(), 2 * samples.size()) << "the declared size was allocated";
+}
+
+// Read in pieces, the voice is the same as read at once: the pieces meet
+// where the interpolation needs both sides.
+TEST_F(FileMicrophoneTest, ALongVoiceReadInPiecesInterpolatesAcrossThem)
+{
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 3 * 44100; ++i)
+        samples.push_back(static_cast<std::int16_t>((i * 37) % 20000 - 10000));
+    WriteFile("long.wav", audiotest::PcmWav(44100, 1, 16, samples));
+    std::vector<std::int16_t> voice;
+    std::string error;
+    ASSERT_TRUE(platform::sound::LoadVoiceFile(ScratchDirectory() + "/long.wav", &voice, &error)) << error;
+    ASSERT_EQ(voice.size(), samples.size() * 160000u / 44100u);
+    for (std::size_t i = 0; i < voice.size(); i += 997) {
+        const std::uint64_t position = i * 44100u;
+        const std::size_t index = position / 160000u;
+        const std::int64_t fraction = static_cast<std::int64_t>(position % 160000u);
+        const std::int64_t a = samples[index];
+        const std::int64_t b = index + 1 < samples.size() ? samples[index + 1] : a;
+        ASSERT_EQ(voice[i], static_cast<std::int16_t>(a + (b - a) * fraction / 160000)) << "sample " << i;
+    }
+    EXPECT_EQ(voice.back(), samples.back());
+}

@@ -263,12 +263,16 @@ TEST_F(MusicPlayerTest, ASecondPrimarySegmentCutsTheFirstAtTheSampleItStarts)
     });
     const std::size_t start = 100 * kFramesPerMs, cut = 237 * kFramesPerMs;
     ASSERT_GE(out.size(), 300u * kFramesPerMs * 2);
+    // The band-limited resampler turns each onset into a step of a few
+    // samples; the sounds themselves begin and end at the very frames.
     EXPECT_EQ(out[2 * (start - 1)], 0);
-    EXPECT_EQ(out[2 * start], 1000);
-    EXPECT_EQ(out[2 * (cut - 1)], 1000);
-    EXPECT_EQ(out[2 * (cut - 1) + 1], 1000);
-    EXPECT_EQ(out[2 * cut], -2000);
-    EXPECT_EQ(out[2 * cut + 1], -2000);
+    EXPECT_GT(out[2 * start], 400) << "the first sound begins at its frame";
+    EXPECT_NEAR(out[2 * (start + kFramesPerMs)], 1000, 2);
+    EXPECT_NEAR(out[2 * (cut - 1)], 1000, 2);
+    EXPECT_NEAR(out[2 * (cut - 1) + 1], 1000, 2);
+    EXPECT_LT(out[2 * cut], -800) << "the first sound is gone at the frame the second begins";
+    EXPECT_EQ(out[2 * cut + 1], out[2 * cut]);
+    EXPECT_NEAR(out[2 * (cut + kFramesPerMs)], -2000, 2);
 }
 
 TEST_F(MusicPlayerTest, ASegmentPlaysOnceFromItsStartAndEnds)
@@ -297,4 +301,36 @@ TEST_F(MusicPlayerTest, DestroyingTheSegmentStopsItsSound)
     });
     EXPECT_EQ(out[2 * (99 * kFramesPerMs)], 800);
     EXPECT_EQ(out[2 * (100 * kFramesPerMs)], 0);
+}
+
+// A full disk: the sound file stops at the write that fails, with one line
+// naming it, and keeps a header that counts what it holds; the run goes on.
+TEST_F(MusicPlayerTest, AWriteThatFailsCutsTheAudioOutFileWithAMatchingHeader)
+{
+    // The simulated clock renders 1 ms a write: 1.5 s pass, beyond the first
+    // update of the header.
+    const int writesThatPass = 1500;
+    testing::internal::CaptureStderr();
+    std::string file;
+    {
+        platform::faults::Scoped full("sound.WriteFile", 1, writesThatPass);
+        platform::Options().audioOut = ScratchDirectory() + "/out.wav";
+        EXPECT_TRUE(player.Init(nullptr));
+        {
+            SoundSegment segment;
+            LoadSegment(segment, "tone.wav", std::vector<std::int16_t>(kRate, 1000));
+            EXPECT_TRUE(segment.Play(true, true));
+            audiotest::PumpUntil(3000);
+        }
+        EXPECT_TRUE(platform::OutputFailed());
+        player.Release();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    file = audiotest::ReadAll(ScratchDirectory() + "/out.wav");
+    EXPECT_EQ(errors, "quorin: cannot write " + ScratchDirectory() + "/out.wav: No space left on device\n");
+    ASSERT_GT(file.size(), 44u + 48000u * 4u);
+    EXPECT_LT(file.size(), 44u + 2u * 48000u * 4u);
+    EXPECT_EQ(audiotest::U32At(file, 4), file.size() - 8);
+    EXPECT_EQ(audiotest::U32At(file, 40), file.size() - 44);
+    EXPECT_EQ(audiotest::Samples16(file).back(), 1000) << "the file holds the sound up to its end";
 }

@@ -1,10 +1,8 @@
 #!/bin/bash
-# The real capture path: a private PulseAudio server with a pipe source, read
-# through the layer with SDL's pulseaudio driver. One run checks the tone
-# that arrives; another lets the source stall and checks that shutdown, SDL's
-# included, comes back; the last runs the program with a window on a source
-# that never delivers and checks that it still ends. Each runs in a process
-# of its own, under a time limit.
+# The real capture path in the program: with a private PulseAudio server
+# whose pipe source never delivers, the program with a window still opens
+# the microphone and ends, under a time limit. (The layer's own capture
+# tests, PulseCaptureTest, start servers of their own in the unit tests.)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
@@ -19,17 +17,6 @@ cleanup() {
 }
 trap cleanup EXIT
 start_pulse_server
-export QUORIN_PULSE_FIFO=$PULSE_FIFO
-for test in AToneFedToTheServerArrivesAt160000SamplesPerSecond AStalledSourceDoesNotHangTheShutdown; do
-    status=0
-    timeout 60 "$build/tests/quorin-tests" --gtest_filter="PulseCaptureTest.$test" || status=$?
-    if [ "$status" -ne 0 ]; then
-        [ "$status" -eq 124 ] && echo "$test: the process did not end"
-        echo "$test failed (status $status); server log:"
-        cat "$PULSE_LOG"
-        exit 1
-    fi
-done
 start_x_session
 cp -r "$source_dir/data" "$work/"
 status=0

@@ -19,8 +19,12 @@ void Mixer::Play(std::shared_ptr<const PcmSound> sound, std::uint64_t owner, std
     if (primary)
         voices.erase(std::remove_if(voices.begin(), voices.end(), [](const Voice& v) { return v.primary; }),
                      voices.end());
-    if (sound->FrameCount() > 0)
-        voices.push_back(Voice{std::move(sound), owner, startFrame, plays, primary});
+    if (sound->FrameCount() == 0)
+        return;
+    std::unique_ptr<Resampler> resampler;
+    if (sound->sampleRate != kOutputRate && !(resampler = Resampler::Create(sound, plays, kOutputRate)))
+        return;
+    voices.push_back(Voice{std::move(sound), owner, startFrame, plays, primary, std::move(resampler)});
 }
 
 void Mixer::Stop(std::uint64_t owner)
@@ -34,50 +38,59 @@ void Mixer::StopAll()
     voices.clear();
 }
 
-// Linear interpolation on exact integer positions: output frame f of a voice
-// lies at source position (f - start) * rate / 48000.
-bool Mixer::Mix(const Voice& voice, std::uint64_t frame, std::int64_t* left, std::int64_t* right)
+// At the output rate a sound is copied as it is; otherwise the resampler
+// makes it, in order (or from afresh after frames were skipped).
+int Mixer::Produce(Voice& voice, std::uint64_t frame, int frames)
 {
-    if (frame < voice.startFrame)
-        return true;
     const PcmSound& sound = *voice.sound;
-    const std::uint64_t length = sound.FrameCount();
-    const std::uint64_t position = (frame - voice.startFrame) * static_cast<std::uint64_t>(sound.sampleRate);
-    const std::uint64_t index = position / kOutputRate;
-    const std::int64_t fraction = static_cast<std::int64_t>(position % kOutputRate);
-    const std::uint64_t play = index / length;
-    if (voice.plays != 0 && play >= voice.plays)
-        return false;
-    const std::uint64_t at = index % length;
-    const bool nextExists = at + 1 < length || voice.plays == 0 || play + 1 < voice.plays;
-    const std::uint64_t next = (at + 1) % length;
-    const int channels = sound.channels;
-    for (int c = 0; c < kOutputChannels; ++c) {
-        const int source = std::min(c, channels - 1);
-        const std::int64_t a = sound.samples[at * channels + source];
-        const std::int64_t b = nextExists ? sound.samples[next * channels + source] : 0;
-        const std::int64_t value = a * kOutputRate + (b - a) * fraction;
-        *(c == 0 ? left : right) += value;
+    const auto channels = static_cast<std::size_t>(sound.channels);
+    if (voice.resampler) {
+        voice.resampler->Seek(frame);
+        return voice.resampler->Read(converted.data(), frames);
     }
-    return true;
+    const std::uint64_t length = sound.FrameCount();
+    const std::uint64_t end = voice.plays == 0 ? UINT64_MAX : length * voice.plays;
+    int made = 0;
+    for (; made < frames && frame + static_cast<std::uint64_t>(made) < end; ++made) {
+        const std::size_t at = static_cast<std::size_t>((frame + static_cast<std::uint64_t>(made)) % length);
+        for (std::size_t c = 0; c < channels; ++c)
+            converted[static_cast<std::size_t>(made) * channels + c] = sound.samples[at * channels + c];
+    }
+    return made;
+}
+
+bool Mixer::Mix(Voice& voice, std::uint64_t firstFrame, int frames)
+{
+    const std::uint64_t lastFrame = firstFrame + static_cast<std::uint64_t>(frames);
+    if (lastFrame <= voice.startFrame)
+        return true;
+    const std::uint64_t from = std::max(firstFrame, voice.startFrame);
+    const int wanted = static_cast<int>(lastFrame - from);
+    const int made = Produce(voice, from - voice.startFrame, wanted);
+    const int channels = voice.sound->channels;
+    double* to = sum.data() + (from - firstFrame) * kOutputChannels;
+    for (int i = 0; i < made; ++i)
+        for (int c = 0; c < kOutputChannels; ++c)
+            to[i * kOutputChannels + c] += converted[static_cast<std::size_t>(i * channels + std::min(c, channels - 1))];
+    return made == wanted;
 }
 
 void Mixer::Render(std::uint64_t firstFrame, int frames, std::int16_t* out)
 {
-    const double scale = gain / kOutputRate;
-    for (int i = 0; i < frames; ++i) {
-        const std::uint64_t frame = firstFrame + static_cast<std::uint64_t>(i);
-        std::int64_t left = 0, right = 0;
-        for (std::size_t v = 0; v < voices.size();) {
-            if (Mix(voices[v], frame, &left, &right)) {
-                ++v;
-            } else {
-                voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(v));
-            }
-        }
-        out[2 * i] = Clamp16(static_cast<double>(left) * scale);
-        out[2 * i + 1] = Clamp16(static_cast<double>(right) * scale);
+    const auto samples = static_cast<std::size_t>(frames) * kOutputChannels;
+    if (sum.size() < samples) {
+        sum.resize(samples);
+        converted.resize(samples);
     }
+    std::fill(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(samples), 0.0);
+    for (std::size_t v = 0; v < voices.size();) {
+        if (Mix(voices[v], firstFrame, frames))
+            ++v;
+        else
+            voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(v));
+    }
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = Clamp16(sum[i] * gain);
 }
 
 } // namespace platform::sound

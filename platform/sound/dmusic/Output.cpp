@@ -1,15 +1,23 @@
 #include "platform/sound/dmusic/Output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/sound/SdlAudio.h"
+#include "platform/faults.h"
+#include "platform/runtime.h"
 #include "platform/sound/dmusic/Mixer.h"
 
 namespace platform::sound {
 namespace {
 
 constexpr int kFrameBytes = kOutputChannels * 2;
+constexpr long kHeaderBytes = 44;
 // The file's header is brought up to date about once a second, so that a
 // run that is killed still leaves a readable file.
 constexpr std::uint64_t kSizesEveryFrames = kOutputRate;
@@ -37,29 +45,41 @@ void PutU16(unsigned char* p, std::uint16_t v)
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 
+SDL_AudioSpec PlaybackSpec()
+{
+    SDL_AudioSpec spec{};
+    spec.freq = kOutputRate;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = kOutputChannels;
+    spec.samples = 1024;
+    return spec;
+}
+
 } // namespace
 
 std::unique_ptr<WavFileOutput> WavFileOutput::Create(const std::string& path, std::string* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
         if (error)
             *error = "cannot create the sound file " + path;
         return nullptr;
     }
-    std::unique_ptr<WavFileOutput> output(new WavFileOutput(file));
+    std::unique_ptr<WavFileOutput> output(new WavFileOutput(descriptor, path));
     output->WriteSizes();
+    lseek(descriptor, kHeaderBytes, SEEK_SET);
     return output;
 }
 
 WavFileOutput::~WavFileOutput()
 {
     WriteSizes();
-    std::fclose(file);
+    if (close(descriptor) != 0 && !failed)
+        NoteOutputFailure(path, std::strerror(errno));
 }
 
 // The 44-byte header of 16-bit stereo PCM, with the sizes so far.
-void WavFileOutput::WriteSizes()
+bool WavFileOutput::WriteHeader()
 {
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(frameCount * kFrameBytes);
     unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -73,71 +93,103 @@ void WavFileOutput::WriteSizes()
     PutU16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
     PutU32(header + 40, dataBytes);
-    const long end = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(header, 1, sizeof header, file);
-    std::fseek(file, end > 44 ? end : 44, SEEK_SET);
     framesSinceSizes = 0;
+    return pwrite(descriptor, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+}
+
+void WavFileOutput::WriteSizes()
+{
+    errno = 0;
+    if (!failed && !WriteHeader())
+        Fail(errno ? errno : ENOSPC);
+}
+
+// Keeps the whole frames written, with a header that counts them; what
+// cannot be written there is lost with the rest.
+void WavFileOutput::Fail(int error)
+{
+    if (failed)
+        return;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && status.st_size > kHeaderBytes)
+        frameCount = std::min<std::uint64_t>(frameCount,
+                                             static_cast<std::uint64_t>(status.st_size - kHeaderBytes) / kFrameBytes);
+    else
+        frameCount = 0;
+    if (ftruncate(descriptor, static_cast<off_t>(kHeaderBytes + frameCount * kFrameBytes)) == 0)
+        WriteHeader();
+    failed = true;
+    NoteOutputFailure(path, std::strerror(error));
 }
 
 void WavFileOutput::Write(const std::int16_t* frames, int count)
 {
+    if (failed)
+        return;
     bytes.resize(static_cast<std::size_t>(count) * kFrameBytes);
     for (std::size_t i = 0; i < bytes.size() / 2; ++i)
         PutU16(&bytes[2 * i], static_cast<std::uint16_t>(frames[i]));
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = faults::Active("sound.WriteFile") ? (errno = ENOSPC, -1)
+                                                             : write(descriptor, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            frameCount += written / kFrameBytes;
+            Fail(n < 0 ? errno : ENOSPC);
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
     frameCount += static_cast<std::uint64_t>(count);
     framesSinceSizes += static_cast<std::uint64_t>(count);
     if (framesSinceSizes >= kSizesEveryFrames)
         WriteSizes();
 }
 
-std::unique_ptr<SpeakerOutput> SpeakerOutput::Open(std::string* error)
+SpeakerOutput::SpeakerOutput(const std::string& wanted)
+    : device(false, "speakers", wanted, PlaybackSpec()),
+      silence(static_cast<std::size_t>(FramesOf(kQueueStart)) * kOutputChannels, 0)
 {
+}
+
+std::unique_ptr<SpeakerOutput> SpeakerOutput::Open(const std::string& wanted, std::string* error)
+{
+    std::unique_ptr<SpeakerOutput> output(new SpeakerOutput(wanted));
     std::string problem;
-    if (!sdl::AcquireAudio(&problem)) {
+    if (!output->device.Open(&problem)) {
         if (error)
-            *error = "no sound output device (" + problem + ")";
+            *error = "no sound output device: " + problem;
         return nullptr;
     }
-    std::unique_ptr<SpeakerOutput> output(new SpeakerOutput());
-    SDL_AudioSpec wanted{};
-    wanted.freq = kOutputRate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = kOutputChannels;
-    wanted.samples = 1024;
-    output->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (output->device == 0) {
-        if (error)
-            *error = "no sound output device: cannot open " + sdl::DefaultDeviceName(false) + " (" + SDL_GetError() + ")";
-        sdl::ReleaseAudio();
-        return nullptr;
-    }
-    output->QueueSilence(FramesOf(kQueueStart));
-    SDL_PauseAudioDevice(output->device, 0);
+    output->Start();
     return output;
 }
 
-SpeakerOutput::~SpeakerOutput()
+void SpeakerOutput::Start()
 {
-    sdl::CloseDeviceBounded(device, 1000);
-    sdl::ReleaseAudio();
+    QueueSilence(FramesOf(kQueueStart));
+    SDL_PauseAudioDevice(device.Id(), 0);
 }
 
 void SpeakerOutput::QueueSilence(int frames)
 {
-    const std::vector<std::int16_t> silence(static_cast<std::size_t>(frames) * kOutputChannels, 0);
-    SDL_QueueAudio(device, silence.data(), static_cast<Uint32>(silence.size() * sizeof(std::int16_t)));
+    SDL_QueueAudio(device.Id(), silence.data(), static_cast<Uint32>(frames) * kFrameBytes);
 }
 
 void SpeakerOutput::Write(const std::int16_t* frames, int count)
 {
-    const Uint32 queuedFrames = SDL_GetQueuedAudioSize(device) / kFrameBytes;
+    if (device.Watch())
+        Start();
+    if (device.Id() == 0)
+        return;
+    const Uint32 queuedFrames = SDL_GetQueuedAudioSize(device.Id()) / kFrameBytes;
     if (queuedFrames > static_cast<Uint32>(FramesOf(kQueueHigh)))
         return;
     if (queuedFrames < static_cast<Uint32>(FramesOf(kQueueLow)))
         QueueSilence(FramesOf(kQueueStart) - static_cast<int>(queuedFrames));
-    SDL_QueueAudio(device, frames, static_cast<Uint32>(count) * kFrameBytes);
+    SDL_QueueAudio(device.Id(), frames, static_cast<Uint32>(count) * kFrameBytes);
 }
 
 } // namespace platform::sound

@@ -47,7 +47,7 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        std::unique_ptr<SpeakerOutput> speakers = SpeakerOutput::Open(&error);
+        std::unique_ptr<SpeakerOutput> speakers = SpeakerOutput::Open(options.speakers, &error);
         if (!speakers) {
             NoteFailure(error);
             return false;

@@ -1,0 +1,64 @@
+// One of SDL's audio devices, kept open for weeks: chosen by name (or a
+// unique part of it), watched for going away (SDL reports it stopped, or its
+// name leaves SDL's list, as when the sound server moved our stream to some
+// other source) and opened again when its name is back, each change told
+// once in the operator's log. Closing never waits long on a device that
+// stopped delivering.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::sound {
+
+// The name in SDL's list of capture or playback devices that `wanted`
+// names: the name itself or a unique part of it, in any case. False with
+// `error` naming what was asked for and what there is.
+bool FindDevice(bool capture, const std::string& wanted, std::string* name, std::string* error);
+
+// For start-up: the devices chosen on the command line exist (none is
+// checked headless, nor the microphone when a voice file stands in for it).
+// False with the failure noted.
+bool CheckChosenDevices();
+
+class SdlDevice {
+public:
+    // `role` names the device in the log ("microphone", "speakers");
+    // `wanted` is the name asked for, empty for the sound server's default.
+    SdlDevice(bool capture, const char* role, std::string wanted, const SDL_AudioSpec& spec);
+    ~SdlDevice();
+    SdlDevice(const SdlDevice&) = delete;
+    SdlDevice& operator=(const SdlDevice&) = delete;
+
+    // The first opening; false with `error` set.
+    bool Open(std::string* error);
+    // Looks at most a few times a second whether the device went away or
+    // came back; true when it was opened again just now.
+    bool Watch();
+    // The open device; 0 while it is away.
+    SDL_AudioDeviceID Id() const { return device; }
+    const std::string& Name() const { return name; }
+    // The device for messages: its name quoted, or "the default device".
+    std::string Shown() const;
+
+private:
+    bool OpenNamed(const char* listedName, std::string* error);
+    // SDL's name for the device now, "" when it has no name of its own
+    // (the default of a driver that cannot tell), null when it is not listed.
+    const char* Listed() const;
+    void CloseDevice();
+
+    bool capture;
+    const char* role;
+    std::string wanted;
+    SDL_AudioSpec spec;
+    std::string name; // the device opened first, by SDL's name for it
+    bool acquired = false;
+    SDL_AudioDeviceID device = 0;
+    std::uint64_t nextLook = 0;
+};
+
+} // namespace platform::sound

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# --audio-out on a full disk (a 200 kB tmpfs): one line naming the file and
+# the reason, the run goes on to its end, status 3, and the file cut short
+# has a header that counts what it holds. Not root, the tmpfs is mounted in
+# a user namespace of its own; where no tmpfs can be mounted at all (a
+# container without the right), /dev/full stands in for the full disk and
+# only the line, the status and the run are checked (the unit tests hold
+# the header of a file cut short).
+set -u
+BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$2" && pwd)
+if [ "$(id -u)" -ne 0 ] && [ -z "${QUORIN_IN_NAMESPACE:-}" ] && unshare --user --map-root-user --mount true 2>/dev/null; then
+    exec env QUORIN_IN_NAMESPACE=1 unshare --user --map-root-user --mount bash "$0" "$@"
+fi
+WORK=$(mktemp -d)
+mkdir "$WORK/full"
+if mount -t tmpfs -o size=200k tmpfs "$WORK/full" 2>/dev/null; then
+    trap 'umount "$WORK/full"; rm -rf "$WORK"' EXIT
+    target=full/out.wav
+else
+    echo "sound_audio_out_full_disk: no tmpfs can be mounted here; /dev/full stands in for the full disk"
+    trap 'rm -rf "$WORK"' EXIT
+    target=/dev/full
+fi
+cp -r "$SOURCE/data" "$WORK/"
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+
+# 60 frames are 3 s of sound, 576 kB: the disk fills after a third of it.
+"$BUILD/quorin" --headless --frames 60 --voice "$SOURCE/examples/voice.wav" --audio-out "$target" \
+    --dump frames >/dev/null 2>err.txt
+status=$?
+[ "$status" -eq 3 ] || fail "the run ended with $status, expected 3"
+[ "$(grep -c . err.txt)" -eq 1 ] || { fail "not one line on standard error:"; cat err.txt; }
+grep -qx "quorin: cannot write $target: No space left on device" err.txt ||
+    { fail "the line does not name the file and the reason:"; cat err.txt; }
+[ "$(ls frames | wc -l)" -eq 60 ] || fail "the run did not go on to its end ($(ls frames | wc -l) frames)"
+if [ "$target" != /dev/full ]; then
+    size=$(stat -c %s "$target")
+    [ "$size" -gt 100000 ] || fail "the file holds only $size bytes"
+    [ "$(u32 "$target" 40)" -eq $((size - 44)) ] || fail "the data size $(u32 "$target" 40) does not match the file ($size bytes)"
+    [ "$(u32 "$target" 4)" -eq $((size - 8)) ] || fail "the RIFF size does not match the file"
+    [ $(((size - 44) % 4)) -eq 0 ] || fail "the file ends within a frame"
+fi
+
+[ "$failures" -eq 0 ] && echo "sound_audio_out_full_disk: passed"
+exit $failures
