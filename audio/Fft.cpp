@@ -4,19 +4,32 @@
 // others run in place there and the last writes the result back. The passes
 // work on two neighbouring butterflies at a time through the compiler's
 // generic vectors, which every target lowers to its own SIMD without
-// host-specific flags. The inverse runs the forward passes on the conjugate.
+// host-specific flags; where the processor has 32-byte vectors (AVX, asked at
+// run time), the passes after the first take four at a time. Both paths do
+// the same operations on every element in the same order, with no fused
+// multiply-add, so they give the same bits. The inverse runs the forward
+// passes on the conjugate.
 #include "audio/Fft.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
+// The helpers that take 32-byte vectors are always inlined into the one
+// function built for AVX; the calling convention they would have out of
+// line, which the compiler warns about, never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 using Vec = float __attribute__((vector_size(16)));
+using WideVec = float __attribute__((vector_size(32)));
 
 // Floats of twiddle table per factor for a pair of butterflies: the real
-// parts duplicated, then the imaginary parts arranged by sign.
+// parts duplicated, then the imaginary parts arranged by sign. Passes of
+// four butterflies or more keep the factors of four neighbours together
+// (four real parts duplicated, then their imaginary parts), which both
+// vector widths read.
 constexpr int kFloatsPerFactor = 8;
 constexpr int kMaxPasses = 16;
 
@@ -86,60 +99,106 @@ int TwiddleFloats(int n)
     return floats;
 }
 
-Vec Load(const float* p)
+#define FFT_INLINE inline __attribute__((always_inline))
+
+template <typename V>
+FFT_INLINE V Load(const float* p)
 {
-    Vec v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void Store(float* p, Vec v)
+template <typename V>
+FFT_INLINE void Store(float* p, V v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-Vec SwapParts(Vec v)
+FFT_INLINE Vec SwapParts(Vec v)
 {
     return __builtin_shufflevector(v, v, 1, 0, 3, 2);
 }
 
-// Two complex products at once: x times the factor held as (re, re) and
-// (-im, im) per point.
-Vec Multiply(Vec x, const float* factor)
+FFT_INLINE WideVec SwapParts(WideVec v)
 {
-    return x * Load(factor) + SwapParts(x) * Load(factor + 4);
+    return __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
 }
 
-// Multiplies two complex points by -i: (re, im) becomes (im, -re).
-Vec TimesMinusI(Vec v)
+// A vector of `value` in every lane, and of (value, -value) in pairs.
+template <typename V>
+FFT_INLINE V Same(float value)
 {
-    const Vec sign = {1.0f, -1.0f, 1.0f, -1.0f};
-    return SwapParts(v) * sign;
+    return V{} + value;
+}
+
+template <typename V>
+FFT_INLINE V Alternating(float value)
+{
+    V v = Same<V>(value);
+    for (unsigned i = 1; i < sizeof(V) / sizeof(float); i += 2)
+        v[i] = -value;
+    return v;
+}
+
+// Complex products of the points in x by factors held as (re, re) per
+// point at `re` and (-im, im) per point at `im`.
+template <typename V>
+FFT_INLINE V Multiply(V x, const float* re, const float* im)
+{
+    return x * Load<V>(re) + SwapParts(x) * Load<V>(im);
+}
+
+// Multiplies complex points by -i: (re, im) becomes (im, -re).
+template <typename V>
+FFT_INLINE V TimesMinusI(V v)
+{
+    return SwapParts(v) * Alternating<V>(1.0f);
 }
 
 // Multiplies by e^(-i pi/4) and by e^(-3i pi/4).
-Vec TimesW8(Vec v)
+template <typename V>
+FFT_INLINE V TimesW8(V v)
 {
     const float s = static_cast<float>(M_SQRT1_2);
-    const Vec same = {s, s, s, s}, mixed = {s, -s, s, -s};
-    return v * same + SwapParts(v) * mixed;
+    return v * Same<V>(s) + SwapParts(v) * Alternating<V>(s);
 }
 
-Vec TimesW8Cubed(Vec v)
+template <typename V>
+FFT_INLINE V TimesW8Cubed(V v)
 {
     const float s = static_cast<float>(M_SQRT1_2);
-    const Vec same = {-s, -s, -s, -s}, mixed = {s, -s, s, -s};
-    return v * same + SwapParts(v) * mixed;
+    return v * Same<V>(-s) + SwapParts(v) * Alternating<V>(s);
 }
 
-void StoreFactor(float* out, double angle0, double angle1)
+// Butterflies whose factors are kept together: four from a span of four on.
+int FactorGroup(int h)
 {
-    const float re0 = static_cast<float>(std::cos(angle0));
-    const float im0 = static_cast<float>(std::sin(angle0));
-    const float re1 = static_cast<float>(std::cos(angle1));
-    const float im1 = static_cast<float>(std::sin(angle1));
-    const float values[8] = {re0, re0, re1, re1, -im0, im0, -im1, im1};
-    std::memcpy(out, values, sizeof values);
+    return h >= 4 ? 4 : 2;
+}
+
+// The factors W^(k j) for the `group` butterflies from j, W^k being `step`.
+void StoreFactors(float* out, int group, double step, int j)
+{
+    for (int m = 0; m < group; ++m) {
+        const double angle = step * (j + m);
+        const float re = static_cast<float>(std::cos(angle));
+        const float im = static_cast<float>(std::sin(angle));
+        out[2 * m] = re;
+        out[2 * m + 1] = re;
+        out[2 * group + 2 * m] = -im;
+        out[2 * group + 2 * m + 1] = im;
+    }
+}
+
+// Butterfly j times factor k (k = 1 .. radix - 1) of its group's entry,
+// `factors` pointing at the group and `within` the floats from the group's
+// first butterfly to j's.
+template <typename V>
+FFT_INLINE V Twiddled(V x, const float* factors, int group, int k, int within)
+{
+    const float* factor = factors + (k - 1) * 4 * group;
+    return Multiply(x, factor + within, factor + 2 * group + within);
 }
 
 // An index of `bits` bits splits into a high half, for odd sizes a middle
@@ -193,10 +252,10 @@ void UnitRadix4GatherPass(const float* in, float* out, int n, const BitReversal&
 {
     const int quarter = n / 4;
     for (int r = 0; r < quarter; r += 2) {
-        const Vec a = Load(in + 2 * r);
-        const Vec b = Load(in + 2 * (r + 2 * quarter));
-        const Vec c = Load(in + 2 * (r + quarter));
-        const Vec d = Load(in + 2 * (r + 3 * quarter));
+        const Vec a = Load<Vec>(in + 2 * r);
+        const Vec b = Load<Vec>(in + 2 * (r + 2 * quarter));
+        const Vec c = Load<Vec>(in + 2 * (r + quarter));
+        const Vec d = Load<Vec>(in + 2 * (r + 3 * quarter));
         const Vec t0 = a + b, t1 = a - b, t2 = c + d, t3 = TimesMinusI(c - d);
         const Vec o0 = t0 + t2, o1 = t1 + t3, o2 = t0 - t2, o3 = t1 - t3;
         float* first = out + 2 * reverse(r);
@@ -208,24 +267,31 @@ void UnitRadix4GatherPass(const float* in, float* out, int n, const BitReversal&
     }
 }
 
-// One radix-4 pass with quarter span h >= 2: a, b, c, d are the points j,
-// j + h, j + 2h, j + 3h of each block of 4h. `in` may be `out`.
-void Radix4Pass(const float* in, float* out, int n, int h, const float* table)
+// One radix-4 pass with quarter span h >= 2, as many butterflies at a time
+// as V holds points: a, b, c, d are the points j, j + h, j + 2h, j + 3h of
+// each block of 4h. `in` may be `out`.
+template <typename V>
+FFT_INLINE void Radix4Pass(const float* in, float* out, int n, int h, const float* table)
 {
+    constexpr int points = sizeof(V) / (2 * sizeof(float));
     const int stride = 2 * h;
+    const int group = FactorGroup(h);
     for (int block = 0; block < n; block += 4 * h) {
         const float* w = table;
-        for (int j = 0; j < h; j += 2, w += 3 * kFloatsPerFactor) {
+        for (int j = 0; j < h; j += points) {
+            const int within = 2 * (j & (group - 1));
             const int at = 2 * (block + j);
-            const Vec a = Load(in + at);
-            const Vec b = Multiply(Load(in + at + stride), w + 8);
-            const Vec c = Multiply(Load(in + at + 2 * stride), w);
-            const Vec d = Multiply(Load(in + at + 3 * stride), w + 16);
-            const Vec t0 = a + b, t1 = a - b, t2 = c + d, t3 = TimesMinusI(c - d);
+            const V a = Load<V>(in + at);
+            const V b = Twiddled(Load<V>(in + at + stride), w, group, 2, within);
+            const V c = Twiddled(Load<V>(in + at + 2 * stride), w, group, 1, within);
+            const V d = Twiddled(Load<V>(in + at + 3 * stride), w, group, 3, within);
+            const V t0 = a + b, t1 = a - b, t2 = c + d, t3 = TimesMinusI(c - d);
             Store(out + at, t0 + t2);
             Store(out + at + stride, t1 + t3);
             Store(out + at + 2 * stride, t0 - t2);
             Store(out + at + 3 * stride, t1 - t3);
+            if (within + 2 * points == 2 * group)
+                w += 3 * 4 * group;
         }
     }
 }
@@ -234,57 +300,97 @@ void Radix4Pass(const float* in, float* out, int n, int h, const float* table)
 // input reverse(m)), as two four-point ones (even and odd inputs) and a
 // last radix-2 step; the result replaces y in natural order. Written out
 // in full so that everything stays in registers.
+template <typename V>
 struct Eight {
-    Vec y0, y1, y2, y3, y4, y5, y6, y7;
+    V y0, y1, y2, y3, y4, y5, y6, y7;
 };
 
-inline __attribute__((always_inline)) Eight EightPoint(const Eight& in)
+template <typename V>
+FFT_INLINE Eight<V> EightPoint(const Eight<V>& in)
 {
-    const Vec ep = in.y0 + in.y1, eq = in.y0 - in.y1, er = in.y2 + in.y3, et = TimesMinusI(in.y2 - in.y3);
-    const Vec op = in.y4 + in.y5, oq = in.y4 - in.y5, orr = in.y6 + in.y7, ot = TimesMinusI(in.y6 - in.y7);
-    const Vec e0 = ep + er, e1 = eq + et, e2 = ep - er, e3 = eq - et;
-    const Vec o0 = op + orr, o1 = TimesW8(oq + ot), o2 = TimesMinusI(op - orr), o3 = TimesW8Cubed(oq - ot);
-    return Eight{e0 + o0, e1 + o1, e2 + o2, e3 + o3, e0 - o0, e1 - o1, e2 - o2, e3 - o3};
+    const V ep = in.y0 + in.y1, eq = in.y0 - in.y1, er = in.y2 + in.y3, et = TimesMinusI(in.y2 - in.y3);
+    const V op = in.y4 + in.y5, oq = in.y4 - in.y5, orr = in.y6 + in.y7, ot = TimesMinusI(in.y6 - in.y7);
+    const V e0 = ep + er, e1 = eq + et, e2 = ep - er, e3 = eq - et;
+    const V o0 = op + orr, o1 = TimesW8(oq + ot), o2 = TimesMinusI(op - orr), o3 = TimesW8Cubed(oq - ot);
+    return Eight<V>{e0 + o0, e1 + o1, e2 + o2, e3 + o3, e0 - o0, e1 - o1, e2 - o2, e3 - o3};
 }
 
 // The first pass of a size that is a power of eight, where every twiddle
 // factor is 1, two blocks at a time like the four-point one below: block m
 // of the eight reads input reverse(m) of the stride.
-void UnitRadix8GatherPass(const float* in, float* out, int n, const BitReversal& reverse)
+// Blocks reverse(r) and reverse(r) + n/2 of two neighbouring columns' eight
+// points, taken apart into each block's eight.
+FFT_INLINE void StoreBlockPair(float* first, int n, const Eight<Vec>& z)
 {
+    float* second = first + n;
+    Store(first, __builtin_shufflevector(z.y0, z.y1, 0, 1, 4, 5));
+    Store(first + 4, __builtin_shufflevector(z.y2, z.y3, 0, 1, 4, 5));
+    Store(first + 8, __builtin_shufflevector(z.y4, z.y5, 0, 1, 4, 5));
+    Store(first + 12, __builtin_shufflevector(z.y6, z.y7, 0, 1, 4, 5));
+    Store(second, __builtin_shufflevector(z.y0, z.y1, 2, 3, 6, 7));
+    Store(second + 4, __builtin_shufflevector(z.y2, z.y3, 2, 3, 6, 7));
+    Store(second + 8, __builtin_shufflevector(z.y4, z.y5, 2, 3, 6, 7));
+    Store(second + 12, __builtin_shufflevector(z.y6, z.y7, 2, 3, 6, 7));
+}
+
+FFT_INLINE void StoreBlocks(float* first, int n, const Eight<Vec>& z)
+{
+    StoreBlockPair(first, n, z);
+}
+
+// Four columns: the second pair's blocks lie n/4 points after the first's.
+FFT_INLINE void StoreBlocks(float* first, int n, const Eight<WideVec>& z)
+{
+    const auto low = [](WideVec v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); };
+    const auto high = [](WideVec v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); };
+    StoreBlockPair(first, n,
+                   Eight<Vec>{low(z.y0), low(z.y1), low(z.y2), low(z.y3), low(z.y4), low(z.y5), low(z.y6), low(z.y7)});
+    StoreBlockPair(first + n / 2, n,
+                   Eight<Vec>{high(z.y0), high(z.y1), high(z.y2), high(z.y3), high(z.y4), high(z.y5), high(z.y6),
+                              high(z.y7)});
+}
+
+template <typename V>
+FFT_INLINE void UnitRadix8GatherPass(const float* in, float* out, int n, const BitReversal& reverse)
+{
+    constexpr int points = sizeof(V) / (2 * sizeof(float));
     const int e = 2 * (n / 8);
-    for (int r = 0; r < n / 8; r += 2) {
+    for (int r = 0; r < n / 8; r += points) {
         const float* p = in + 2 * r;
-        const Eight z = EightPoint(Eight{Load(p), Load(p + 4 * e), Load(p + 2 * e), Load(p + 6 * e), Load(p + e),
-                                         Load(p + 5 * e), Load(p + 3 * e), Load(p + 7 * e)});
-        float* first = out + 2 * reverse(r);
-        float* second = first + n;
-        Store(first, __builtin_shufflevector(z.y0, z.y1, 0, 1, 4, 5));
-        Store(first + 4, __builtin_shufflevector(z.y2, z.y3, 0, 1, 4, 5));
-        Store(first + 8, __builtin_shufflevector(z.y4, z.y5, 0, 1, 4, 5));
-        Store(first + 12, __builtin_shufflevector(z.y6, z.y7, 0, 1, 4, 5));
-        Store(second, __builtin_shufflevector(z.y0, z.y1, 2, 3, 6, 7));
-        Store(second + 4, __builtin_shufflevector(z.y2, z.y3, 2, 3, 6, 7));
-        Store(second + 8, __builtin_shufflevector(z.y4, z.y5, 2, 3, 6, 7));
-        Store(second + 12, __builtin_shufflevector(z.y6, z.y7, 2, 3, 6, 7));
+        const Eight<V> z = EightPoint(Eight<V>{Load<V>(p), Load<V>(p + 4 * e), Load<V>(p + 2 * e), Load<V>(p + 6 * e),
+                                               Load<V>(p + e), Load<V>(p + 5 * e), Load<V>(p + 3 * e),
+                                               Load<V>(p + 7 * e)});
+        StoreBlocks(out + 2 * reverse(r), n, z);
     }
 }
 
-// One radix-8 pass with span h >= 2: the points j + m h (m = 0..7) of each
-// block of 8h, block m taking the factor W^(j reverse(m)) since the blocks
-// hold their transforms in bit-reversed order; w + 8 (k - 1) holds W^(k j).
-void Radix8Pass(const float* in, float* out, int n, int h, const float* table)
+__attribute__((target("avx"))) void WideUnitRadix8GatherPass(const float* in, float* out, int n,
+                                                             const BitReversal& reverse)
 {
+    UnitRadix8GatherPass<WideVec>(in, out, n, reverse);
+}
+
+// One radix-8 pass with span h >= 2, as many butterflies at a time as V
+// holds points: the points j + m h (m = 0..7) of each block of 8h, block m
+// taking the factor W^(j reverse(m)) since the blocks hold their transforms
+// in bit-reversed order.
+template <typename V>
+FFT_INLINE void Radix8Pass(const float* in, float* out, int n, int h, const float* table)
+{
+    constexpr int points = sizeof(V) / (2 * sizeof(float));
     const int s = 2 * h;
+    const int group = FactorGroup(h);
     for (int block = 0; block < n; block += 8 * h) {
         const float* w = table;
-        for (int j = 0; j < h; j += 2, w += 7 * kFloatsPerFactor) {
+        for (int j = 0; j < h; j += points) {
+            const int within = 2 * (j & (group - 1));
             const int at = 2 * (block + j);
             const float* p = in + at;
-            const Eight z = EightPoint(Eight{Load(p), Multiply(Load(p + s), w + 24), Multiply(Load(p + 2 * s), w + 8),
-                                             Multiply(Load(p + 3 * s), w + 40), Multiply(Load(p + 4 * s), w),
-                                             Multiply(Load(p + 5 * s), w + 32), Multiply(Load(p + 6 * s), w + 16),
-                                             Multiply(Load(p + 7 * s), w + 48)});
+            const Eight<V> z = EightPoint(Eight<V>{
+                Load<V>(p), Twiddled(Load<V>(p + s), w, group, 4, within),
+                Twiddled(Load<V>(p + 2 * s), w, group, 2, within), Twiddled(Load<V>(p + 3 * s), w, group, 6, within),
+                Twiddled(Load<V>(p + 4 * s), w, group, 1, within), Twiddled(Load<V>(p + 5 * s), w, group, 5, within),
+                Twiddled(Load<V>(p + 6 * s), w, group, 3, within), Twiddled(Load<V>(p + 7 * s), w, group, 7, within)});
             float* q = out + at;
             Store(q, z.y0);
             Store(q + s, z.y1);
@@ -294,8 +400,50 @@ void Radix8Pass(const float* in, float* out, int n, int h, const float* table)
             Store(q + 5 * s, z.y5);
             Store(q + 6 * s, z.y6);
             Store(q + 7 * s, z.y7);
+            if (within + 2 * points == 2 * group)
+                w += 7 * 4 * group;
         }
     }
+}
+
+// The passes after the first, from the work area, the last into `data`; a
+// span too short for V's points takes pairs.
+template <typename V>
+FFT_INLINE void ButterflyPasses(float* work, float* data, int n, const Pass* passes, int count, const float* table)
+{
+    constexpr int points = sizeof(V) / (2 * sizeof(float));
+    for (int p = 0; p < count; ++p) {
+        float* target = p + 1 == count ? data : work;
+        const bool narrow = passes[p].h < points;
+        if (passes[p].radix == 4 && narrow)
+            Radix4Pass<Vec>(work, target, n, passes[p].h, table);
+        else if (passes[p].radix == 4)
+            Radix4Pass<V>(work, target, n, passes[p].h, table);
+        else if (narrow)
+            Radix8Pass<Vec>(work, target, n, passes[p].h, table);
+        else
+            Radix8Pass<V>(work, target, n, passes[p].h, table);
+        table += TableFloats(passes[p]);
+    }
+}
+
+__attribute__((target("avx"))) void WideButterflyPasses(float* work, float* data, int n, const Pass* passes, int count,
+                                                        const float* table)
+{
+    ButterflyPasses<WideVec>(work, data, n, passes, count, table);
+}
+
+// Asked once, before the first transform; see fftpath::UseWide for tests.
+bool wideVectors = false;
+bool pathChosen = false;
+
+void ChoosePath()
+{
+    if (pathChosen)
+        return;
+    __builtin_cpu_init();
+    wideVectors = __builtin_cpu_supports("avx");
+    pathChosen = true;
 }
 
 void Conjugate(float* data, int n)
@@ -313,7 +461,39 @@ void ConjugateAndScale(float* data, int n)
     }
 }
 
+// The first and last passes read and write eight columns a whole page
+// apart, so the columns of the data and of the work area fall on the same
+// cache sets when both areas start at the same place in a page, and the
+// cache thrashes. The work area therefore starts half a page away from the
+// data, wherever the caller's data lies.
+constexpr int kWorkSlack = 1024;
+
+float* WorkAreaAt(float* area, const float* data)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t wanted = (reinterpret_cast<std::uintptr_t>(data) + kPage / 2) % kPage;
+    const std::uintptr_t shift = (wanted - start % kPage) % kPage & ~std::uintptr_t{15};
+    return area + shift / sizeof(float);
+}
+
 } // namespace
+
+namespace fftpath {
+
+bool WideAvailable()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+void UseWide(bool wide)
+{
+    wideVectors = wide && WideAvailable();
+    pathChosen = true;
+}
+
+} // namespace fftpath
 
 Fft::Fft() : bitReverseWork(nullptr), twiddles(nullptr), pointCount(0), forward(1), work(nullptr) {}
 
@@ -343,7 +523,7 @@ bool Fft::Init(int n, bool complexMode, bool isForward)
         return false;
     bitReverseWork = new (std::nothrow) std::int32_t[BitReverseEntries(n)]();
     twiddles = new (std::nothrow) float[TwiddleFloats(n) + 1]();
-    work = new (std::nothrow) float[2 * static_cast<std::size_t>(n)]();
+    work = new (std::nothrow) float[2 * static_cast<std::size_t>(n) + kWorkSlack]();
     float* scratch = new (std::nothrow) float[2 * static_cast<std::size_t>(n)]();
     if (!bitReverseWork || !twiddles || !work || !scratch) {
         delete[] scratch;
@@ -356,6 +536,11 @@ bool Fft::Init(int n, bool complexMode, bool isForward)
     Transform(scratch);
     delete[] scratch;
     return true;
+}
+
+float* Fft::WorkAreaFor(const float* data) const
+{
+    return WorkAreaAt(work, data);
 }
 
 bool Fft::TablesReady() const
@@ -380,9 +565,10 @@ void Fft::BuildTables()
     float* out = twiddles;
     for (int p = 0; p < count; ++p) {
         const double step = -2.0 * M_PI / (static_cast<double>(passes[p].radix) * passes[p].h);
-        for (int j = 0; j < passes[p].h; j += 2)
-            for (int k = 1; k < passes[p].radix; ++k, out += kFloatsPerFactor)
-                StoreFactor(out, step * k * j, step * k * (j + 1));
+        const int group = FactorGroup(passes[p].h);
+        for (int j = 0; j < passes[p].h; j += group)
+            for (int k = 1; k < passes[p].radix; ++k, out += 4 * group)
+                StoreFactors(out, group, step * k, j);
     }
     bitReverseWork[0] = n;
     bitReverseWork[1] = TwiddleFloats(n);
@@ -392,13 +578,16 @@ void Fft::BuildTables()
 // stay there, and the last one writes back into `data`.
 void Fft::ForwardPasses(float* data) const
 {
+    float* const work = WorkAreaFor(data);
     const int n = pointCount;
     const int bits = Log2(n);
     const BitReversal reverse{bitReverseWork + 2, bits / 2, bits % 2};
     if (bits == 0)
         return;
-    if (FirstPassBits(bits) == 3)
-        UnitRadix8GatherPass(data, work, n, reverse);
+    if (FirstPassBits(bits) == 3 && wideVectors)
+        WideUnitRadix8GatherPass(data, work, n, reverse);
+    else if (FirstPassBits(bits) == 3)
+        UnitRadix8GatherPass<Vec>(data, work, n, reverse);
     else if (bits % 2 == 1)
         Radix2GatherPass(data, work, n, reverse);
     else if (n == 4)
@@ -411,15 +600,10 @@ void Fft::ForwardPasses(float* data) const
         std::memcpy(data, work, 2 * static_cast<std::size_t>(n) * sizeof(float));
         return;
     }
-    const float* table = twiddles;
-    for (int p = 0; p < count; ++p) {
-        float* target = p + 1 == count ? data : work;
-        if (passes[p].radix == 4)
-            Radix4Pass(work, target, n, passes[p].h, table);
-        else
-            Radix8Pass(work, target, n, passes[p].h, table);
-        table += TableFloats(passes[p]);
-    }
+    if (wideVectors)
+        WideButterflyPasses(work, data, n, passes, count, twiddles);
+    else
+        ButterflyPasses<Vec>(work, data, n, passes, count, twiddles);
 }
 
 void Fft::Transform(float* data)
@@ -428,6 +612,7 @@ void Fft::Transform(float* data)
         return;
     if (!TablesReady())
         BuildTables();
+    ChoosePath();
     if (!forward)
         Conjugate(data, pointCount);
     ForwardPasses(data);

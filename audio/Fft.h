@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+// The butterfly passes run on 32-byte vectors where the processor has them
+// (AVX, asked at run time), else on 16-byte ones; both give the same bits.
+namespace fftpath {
+bool WideAvailable();
+// The wide path where available, or the 16-byte one everywhere (tests).
+void UseWide(bool wide);
+} // namespace fftpath
+
 class Fft {
 public:
     Fft();
@@ -24,6 +32,7 @@ private:
     bool TablesReady() const;
     void BuildTables();
     void ForwardPasses(float* data) const;
+    float* WorkAreaFor(const float* data) const;
 
     // Entries 0 and 1 hold the point count and the twiddle count the tables
     // were built for (0 until then); the rest is the bit reversal of the
@@ -34,7 +43,7 @@ private:
     float* twiddles;
     std::int32_t pointCount;
     std::int32_t forward;
-    // The transform runs through here (2n floats) between its first and
-    // last pass.
+    // The transform runs through here (2n floats, from a place chosen for
+    // the data being transformed) between its first and last pass.
     float* work;
 };

@@ -52,6 +52,12 @@ void FrameBegin();
 void FrameEnd();
 // The number of the frame running now, or of the next one between frames.
 long FrameIndex();
+// The clock time by which the next frame is expected to begin, for the
+// message pump's wait: the last frame's beginning plus the shortest time yet
+// seen between two beginnings, less a millisecond (the loop may have read
+// the clock just before the frame's beginning did); `now` + 1 until two
+// frames have begun, and once that time has passed without a frame.
+std::uint32_t NextFrameExpected(std::uint32_t now);
 
 // Start-up failures: the part of the layer that failed notes what and which
 // file or device; the entry point prints the last note.

@@ -2,6 +2,8 @@
 // The generic layer (windows, queue, clock, keys) calls only through it.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 
 #include "platform/base.h"
@@ -19,13 +21,19 @@ struct Backend {
     void (*ShowWindow)(HWND hwnd, bool visible);
     // Turns the window system's events into posted messages and key changes.
     void (*PumpEvents)();
-    // Waits up to `milliseconds` for an event of the window system.
-    void (*WaitEvents)(int milliseconds);
+    // Sleeps until an event of the window system arrives, one of the
+    // `count` descriptors is ready, or `nanoseconds` have passed.
+    void (*Wait)(pollfd* descriptors, int count, std::int64_t nanoseconds);
     void (*ShowCursor)(bool visible);
     // Shows a finished 640 x 480 frame in the window (X8R8G8B8 rows, `pitch`
     // bytes apart); `interval` is the presentation interval (0: no sync).
     void (*Present)(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitch, int interval);
 };
+
+// Sleeps until one of the descriptors is ready or the time has passed (a
+// signal ends the sleep too); for backends whose events come through
+// descriptors of their own.
+void WaitForDescriptors(pollfd* descriptors, int count, std::int64_t nanoseconds);
 
 const Backend& HeadlessBackend();
 const Backend& SdlBackend();

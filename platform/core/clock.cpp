@@ -10,13 +10,17 @@ namespace {
 bool simulated = false;
 std::uint32_t simulatedNow = 0;
 
-std::uint32_t MonotonicMilliseconds()
+std::int64_t MonotonicNanoseconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::uint32_t MonotonicMilliseconds()
+{
     // Cut to 32 bits: the clock wraps as the platform's does.
-    return static_cast<std::uint32_t>(ms);
+    return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000);
 }
 
 } // namespace
@@ -46,6 +50,15 @@ void Advance(std::uint32_t milliseconds)
 std::uint32_t Now()
 {
     return simulated ? simulatedNow : MonotonicMilliseconds();
+}
+
+std::int64_t NanosecondsUntil(std::uint32_t time)
+{
+    const std::int64_t now = MonotonicNanoseconds();
+    const std::int64_t nowMs = now / 1000000;
+    const std::int32_t ahead = static_cast<std::int32_t>(time - static_cast<std::uint32_t>(nowMs));
+    const std::int64_t until = (nowMs + ahead) * 1000000 - now;
+    return until > 0 ? until : 0;
 }
 
 } // namespace platform::clock

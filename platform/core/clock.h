@@ -12,5 +12,8 @@ bool IsSimulated();
 // Advances the simulated clock; does nothing on the real one.
 void Advance(std::uint32_t milliseconds);
 std::uint32_t Now();
+// Nanoseconds of the real clock until it reads `time` (milliseconds, as Now
+// answers, within half the 32-bit range of now); 0 when it already does.
+std::int64_t NanosecondsUntil(std::uint32_t time);
 
 } // namespace platform::clock

@@ -10,6 +10,7 @@
 #include "platform/kernel/builtin_modules.h"
 #include "platform/log.h"
 #include "platform/record/Recorder.h"
+#include "platform/render/FrameOutput.h"
 #include "platform/render/Trace.h"
 #include "platform/service.h"
 #include "platform/sound/SdlDevice.h"
@@ -20,6 +21,13 @@ namespace {
 
 const Backend* currentBackend = nullptr;
 long frameIndex = 0;
+// The beginnings of frames seen, for when the next one is expected.
+struct FrameRhythm {
+    long begun = 0;
+    std::uint32_t lastBegin = 0;
+    std::uint32_t shortestGap = 0;
+};
+FrameRhythm rhythm;
 bool closeRequested = false;
 std::string lastFailure;
 bool outputFailed = false;
@@ -82,6 +90,7 @@ void StopRuntime()
     if (!currentBackend)
         return;
     service::Stop();
+    render::FinishFrameOutputs();
     render::StopTrace();
     user::ResetWindows();
     currentBackend->Quit();
@@ -98,13 +107,28 @@ void ResetRuntime()
     Options() = RuntimeOptions{};
     clock::UseRealClock();
     frameIndex = 0;
+    rhythm = FrameRhythm{};
     closeRequested = false;
     lastFailure.clear();
     outputFailed = false;
 }
 
+namespace {
+
+void NoteFrameBeginning(std::uint32_t now)
+{
+    const std::uint32_t gap = now - rhythm.lastBegin;
+    if (rhythm.begun == 1 || (rhythm.begun > 1 && gap < rhythm.shortestGap))
+        rhythm.shortestGap = gap;
+    rhythm.lastBegin = now;
+    ++rhythm.begun;
+}
+
+} // namespace
+
 void FrameBegin()
 {
+    NoteFrameBeginning(clock::Now());
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, true);
 }
@@ -123,6 +147,14 @@ void FrameEnd()
 long FrameIndex()
 {
     return frameIndex;
+}
+
+std::uint32_t NextFrameExpected(std::uint32_t now)
+{
+    if (rhythm.begun < 2)
+        return now + 1;
+    const std::uint32_t expected = rhythm.lastBegin + rhythm.shortestGap - 1;
+    return static_cast<std::int32_t>(expected - now) > 0 ? expected : now + 1;
 }
 
 void NoteFailure(const std::string& text)

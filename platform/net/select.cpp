@@ -121,6 +121,23 @@ public:
                 Dispatch(handles[i], *record, entries[i]);
     }
 
+    // The readiness PostDue would look for. A connected stream is watched
+    // only while a read notification may go out: unread data that is not to
+    // be told yet would end every wait at once.
+    void AddToWait(WaitSet& wait) override
+    {
+        for (const auto& [handle, record] : Table()) {
+            if (!record.window || record.events == 0)
+                continue;
+            if ((record.state == StreamState::Connecting && record.connectDecided) || record.writeDue)
+                wait.WakeBy(wait.Now());
+            const bool read = WantsRead(record) && (record.state != StreamState::Connected || (record.readArmed && (record.events & FD_READ)));
+            const bool write = WantsWrite(record);
+            if (read || write)
+                wait.Watch(record.fd, read, write);
+        }
+    }
+
 private:
     // Kept between passes, so that a pass allocates nothing.
     std::vector<SOCKET> handles;

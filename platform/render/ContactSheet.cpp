@@ -86,11 +86,14 @@ std::vector<std::uint32_t> ContactSheet::Compose(int* width, int* height) const 
     return sheet;
 }
 
-bool ContactSheet::Write(const std::string& path) const {
-    if (!Started()) return false;
+bool ContactSheet::Write(const std::string& path, std::string* reason) const {
+    if (!Started()) {
+        *reason = "no frame was shown";
+        return false;
+    }
     int w = 0, h = 0;
     std::vector<std::uint32_t> sheet = Compose(&w, &h);
-    return WritePng(path, sheet.data(), w, h, w * 4);
+    return WritePng(path, sheet.data(), w, h, w * 4, reason);
 }
 
 } // namespace platform::render

@@ -28,7 +28,8 @@ public:
     const std::vector<long>& Frames() const { return frames; }
     // The grid as one X8R8G8B8 picture, row after row.
     std::vector<std::uint32_t> Compose(int* width, int* height) const;
-    bool Write(const std::string& path) const;
+    // False with the reason when the file cannot be written completely.
+    bool Write(const std::string& path, std::string* reason) const;
 
 private:
     void Shrink(const std::uint32_t* pixels, int pitchBytes, std::uint32_t* cell) const;

@@ -1,24 +1,29 @@
 #include "platform/render/FrameOutput.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/backend/Backend.h"
 #include "platform/record/Recorder.h"
 #include "platform/render/ContactSheet.h"
-#include "platform/render/PngFile.h"
+#include "platform/render/DumpWriter.h"
 #include "platform/runtime.h"
 
 namespace platform::render {
 
 namespace {
 
+// Encoding a frame takes about 3 ms; four encoders keep up with frames
+// made in under a millisecond, more only wait for them.
+constexpr int kMostDumpWorkers = 4;
+
 struct Outputs {
     ContactSheet sheet;
-    bool sheetAtExit = false;
-    bool dumpFailed = false;
+    DumpWriter dump;
+    bool dumpStopped = false;
 };
 
 Outputs& State() {
@@ -26,39 +31,57 @@ Outputs& State() {
     return outputs;
 }
 
-std::string DumpPath(const std::string& dir, long frame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
-    return (std::filesystem::path(dir) / name).string();
+int DumpWorkers() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostDumpWorkers);
 }
 
-// A dump that cannot be written is said once, not every frame.
-void DumpFrame(const std::string& dir, long frame, const std::uint32_t* pixels, int width, int height, int pitch) {
+void StopDump(const std::string& file, const std::string& reason) {
+    State().dumpStopped = true;
+    NoteOutputFailure(file, reason);
+}
+
+// The folder is made once, with the first frame; a frame of another size
+// (after a device reset) starts the writer again for its size.
+bool ReadyToDump(const std::string& dir, int width, int height) {
     Outputs& out = State();
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    std::string path = DumpPath(dir, frame);
-    if (!WritePng(path, pixels, width, height, pitch) && !out.dumpFailed) {
-        out.dumpFailed = true;
-        std::fprintf(stderr, "quorin: cannot write %s\n", path.c_str());
+    if (out.dumpStopped) return false;
+    if (!out.dump.Started()) {
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error) {
+            StopDump(dir, "cannot make the folder (" + error.message() + ")");
+            return false;
+        }
     }
+    if (!out.dump.Started() || out.dump.Width() != width || out.dump.Height() != height)
+        out.dump.Start(dir, width, height, DumpWorkers());
+    return true;
 }
 
-void WriteSheetAtExit() { WriteContactSheet(); }
+// A file that cannot be written stops the dump: one line, not one per frame.
+void CheckDump() {
+    Outputs& out = State();
+    std::string file, reason;
+    if (!out.dumpStopped && out.dump.Failed(&file, &reason)) StopDump(file, reason);
+}
+
+void DumpFrame(const std::string& dir, long frame, const std::uint32_t* pixels, int width, int height, int pitch) {
+    CheckDump();
+    if (ReadyToDump(dir, width, height)) State().dump.Submit(frame, pixels, pitch);
+}
 
 void AddToSheet(long frame, const std::uint32_t* pixels, int width, int height, int pitch) {
     Outputs& out = State();
-    if (!out.sheet.Started()) {
-        out.sheet.Start(width, height);
-        if (!out.sheetAtExit) {
-            out.sheetAtExit = true;
-            std::atexit(WriteSheetAtExit);
-        }
-    }
+    if (!out.sheet.Started()) out.sheet.Start(width, height);
     out.sheet.Add(frame, pixels, pitch);
 }
 
-} // namespace
+void WriteSheet(const std::string& path) {
+    std::string reason;
+    if (State().sheet.Started() && !State().sheet.Write(path, &reason)) NoteOutputFailure(path, reason);
+}
+
+}  // namespace
 
 void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int height, int pitchBytes, int interval) {
     const RuntimeOptions& options = Options();
@@ -69,12 +92,13 @@ void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int heigh
     CurrentBackend().Present(window, pixels, width, height, pitchBytes, interval);
 }
 
-bool WriteContactSheet() {
-    const std::string& path = Options().sheetFile;
-    if (path.empty() || !State().sheet.Started()) return false;
-    if (State().sheet.Write(path)) return true;
-    std::fprintf(stderr, "quorin: cannot write %s\n", path.c_str());
-    return false;
+void FinishFrameOutputs() {
+    Outputs& out = State();
+    out.dump.Finish();
+    CheckDump();
+    if (!Options().sheetFile.empty()) WriteSheet(Options().sheetFile);
+    out.sheet = ContactSheet{};
+    out.dumpStopped = false;
 }
 
-} // namespace platform::render
+}  // namespace platform::render

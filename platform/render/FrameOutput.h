@@ -8,13 +8,14 @@
 
 namespace platform::render {
 
-// The device's Present: writes the frame numbered FrameIndex() to
-// `--dump` DIR/frame-NNNNNN.png and into the `--sheet` contact sheet, then
-// shows it in `window` with the presentation interval `interval`.
+// The device's Present: queues the frame numbered FrameIndex() for
+// `--dump` DIR/frame-NNNNNN.png, takes it into the `--sheet` contact sheet,
+// then shows it in `window` with the presentation interval `interval`.
 void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int height, int pitchBytes, int interval);
 
-// Writes the contact sheet now; it is also written at process exit. False
-// when no sheet was asked for, no frame was shown, or the file cannot be written.
-bool WriteContactSheet();
+// At the end of the run, before its exit status is chosen: waits for the
+// dumped frames to be written and writes the contact sheet. An output that
+// cannot be written is told once through NoteOutputFailure. Safe to repeat.
+void FinishFrameOutputs();
 
 } // namespace platform::render

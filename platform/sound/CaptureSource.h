@@ -17,6 +17,11 @@ public:
     // Writes the next `count` samples and answers true when they are all
     // captured by `now`.
     virtual bool NextBlock(std::uint32_t now, std::int16_t* out, int count) = 0;
+    // For the message pump's wait: sets `due` to the clock time by which
+    // the next block of `count` samples is complete, where the source knows
+    // it in advance. A source that cannot know wakes the pump itself when a
+    // block completes, and answers false.
+    virtual bool NextBlockDue(std::uint32_t, int, std::uint32_t*) { return false; }
     // Looks after the device behind the source (gone, back, silent); called
     // on every pass of the message pump, started or not.
     virtual void Watch() {}

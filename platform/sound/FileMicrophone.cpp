@@ -180,4 +180,15 @@ bool FileMicrophone::NextBlock(std::uint32_t now, std::int16_t* out, int count)
     return true;
 }
 
+bool FileMicrophone::NextBlockDue(std::uint32_t now, int count, std::uint32_t* due)
+{
+    if (!running || count <= 0)
+        return false;
+    const std::uint64_t complete = nextSample + static_cast<std::uint64_t>(count);
+    const std::uint64_t held = SamplesAt(now);
+    const std::uint64_t missing = complete > held ? complete - held : 0;
+    *due = now + static_cast<std::uint32_t>((missing + kSamplesPerMillisecond - 1) / kSamplesPerMillisecond);
+    return true;
+}
+
 } // namespace platform::sound

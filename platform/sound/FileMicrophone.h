@@ -35,6 +35,7 @@ public:
     void Start(std::uint32_t now) override;
     void Stop() override;
     bool NextBlock(std::uint32_t now, std::int16_t* out, int count) override;
+    bool NextBlockDue(std::uint32_t now, int count, std::uint32_t* due) override;
 
 private:
     // Stream samples (at the capture rate) since the origin, at `now`.

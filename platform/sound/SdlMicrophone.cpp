@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "platform/pump.h"
 
 namespace platform::sound {
 namespace {
@@ -48,6 +49,8 @@ void SdlMicrophone::OnCapture(void* self, Uint8* stream, int length)
 void SdlMicrophone::Append(const std::int16_t* samples, int count)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (blockWanted > 0 && size < blockWanted && size + static_cast<std::size_t>(count) >= blockWanted)
+        WakePump();
     for (int i = 0; i < count; ++i) {
         ring[(head + size) % ring.size()] = samples[i];
         if (size < ring.size())
@@ -78,6 +81,7 @@ void SdlMicrophone::Stop()
 bool SdlMicrophone::NextBlock(std::uint32_t, std::int16_t* out, int count)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    blockWanted = static_cast<std::size_t>(std::max(count, 0));
     if (count <= 0 || size < static_cast<std::size_t>(count))
         return false;
     for (int i = 0; i < count; ++i)

@@ -40,6 +40,9 @@ private:
     std::vector<std::int16_t> ring; // two seconds: beyond that, the oldest is dropped
     std::size_t head = 0;
     std::size_t size = 0;
+    // The block the application's thread waits for: the pump is woken when
+    // the ring comes to hold that many.
+    std::size_t blockWanted = 0;
     bool started = false;
     // When the device last delivered (SDL's ticks), and whether it is
     // known to have stopped.

@@ -31,6 +31,7 @@ struct WaveInRecord : platform::MessageSource {
     int blockSamples = 8000;
 
     void PostDue(std::uint32_t now) override;
+    void AddToWait(platform::WaitSet& wait) override;
 };
 
 namespace {
@@ -113,6 +114,13 @@ void WaveInRecord::PostDue(std::uint32_t now)
         header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
         PostMessageA(window, MM_WIM_DATA, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(header));
     }
+}
+
+void WaveInRecord::AddToWait(platform::WaitSet& wait)
+{
+    std::uint32_t due = 0;
+    if (started && source->NextBlockDue(wait.Now(), blockSamples, &due))
+        wait.WakeBy(due);
 }
 
 MMRESULT waveInOpen(HWAVEIN* device, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR,

@@ -1,5 +1,8 @@
 // The message queue and the pump that fills it: window-system events, the
 // registered message sources, and the clock.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/multimedia.h"
 #include "platform/pump.h"
+#include "platform/runtime.h"
 #include "platform/user/internal.h"
 
 namespace {
@@ -26,15 +30,46 @@ std::vector<platform::MessageSource*>& Sources()
 
 bool lastPassFoundNothing = false;
 
-// On the simulated clock an empty pass moves time on by one millisecond; on
-// the real clock it waits up to a millisecond for the window system instead
-// of spinning a core.
+// Written by WakePump from any thread, read empty after every wait.
+int WakeDescriptor()
+{
+    static const int descriptor = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return descriptor;
+}
+
+void DrainWakes()
+{
+    eventfd_t count = 0;
+    eventfd_read(WakeDescriptor(), &count);
+}
+
+// Kept between passes, so that a wait allocates nothing.
+platform::WaitSet& TheWait()
+{
+    static platform::WaitSet wait;
+    return wait;
+}
+
+// On the simulated clock an empty pass moves time on by one millisecond. On
+// the real clock it sleeps until the next frame is expected, a source's time
+// comes, or an event arrives (the window system, a socket, a wake-up), so a
+// still scene costs next to nothing.
 void LetTimePass()
 {
-    if (platform::clock::IsSimulated())
+    if (platform::clock::IsSimulated()) {
         platform::clock::Advance(1);
-    else
-        platform::CurrentBackend().WaitEvents(1);
+        return;
+    }
+    const std::uint32_t now = timeGetTime();
+    platform::WaitSet& wait = TheWait();
+    wait.Reset(now, platform::NextFrameExpected(now));
+    for (platform::MessageSource* source : Sources())
+        source->AddToWait(wait);
+    wait.Watch(WakeDescriptor(), true, false);
+    std::vector<pollfd>& descriptors = wait.Descriptors();
+    platform::CurrentBackend().Wait(descriptors.data(), static_cast<int>(descriptors.size()),
+                                    platform::clock::NanosecondsUntil(wait.Deadline()));
+    DrainWakes();
 }
 
 void PumpOnce()
@@ -78,6 +113,29 @@ bool TakeMessage(MSG* msg, bool remove)
 } // namespace
 
 namespace platform {
+
+void WaitSet::Reset(std::uint32_t now, std::uint32_t wakeBy)
+{
+    now_ = now;
+    wakeBy_ = wakeBy;
+    descriptors_.clear();
+}
+
+void WaitSet::WakeBy(std::uint32_t time)
+{
+    if (static_cast<std::int32_t>(time - wakeBy_) < 0)
+        wakeBy_ = time;
+}
+
+void WaitSet::Watch(int fd, bool read, bool write)
+{
+    descriptors_.push_back(pollfd{fd, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0});
+}
+
+void WakePump()
+{
+    eventfd_write(WakeDescriptor(), 1);
+}
 
 void AddMessageSource(MessageSource* source)
 {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -150,4 +152,78 @@ TEST(FftTest, RefusesWhatItCannotTransform)
     std::vector<float> data = {1.0f, 2.0f};
     fft.Transform(data.data());
     EXPECT_EQ(data, (std::vector<float>{1.0f, 2.0f})) << "an unprepared transform leaves the data alone";
+}
+
+namespace {
+
+// Samples of a voice-like signal made with integers only, so that the input
+// is the same on every machine and library.
+std::vector<float> FixedSignal(int n)
+{
+    std::vector<float> data(2 * n);
+    std::uint32_t state = 12345;
+    for (float& x : data) {
+        state = state * 1664525u + 1013904223u;
+        x = static_cast<float>(static_cast<std::int32_t>(state >> 8) % 30000);
+    }
+    return data;
+}
+
+std::vector<float> Transformed(std::vector<float> data, bool forward)
+{
+    Fft fft;
+    EXPECT_TRUE(fft.Init(static_cast<int>(data.size() / 2), true, forward));
+    // Twice, the second time from where the first left the work area.
+    fft.Transform(data.data());
+    fft.Transform(data.data());
+    return data;
+}
+
+std::uint64_t BitsHash(const std::vector<float>& data)
+{
+    std::uint64_t hash = 1469598103934665603u;
+    for (float x : data) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211u;
+    }
+    return hash;
+}
+
+// Restores the path the processor would have chosen.
+struct PathChoice {
+    ~PathChoice() { fftpath::UseWide(true); }
+};
+
+} // namespace
+
+TEST(FftTest, TheWidePathGivesTheBitsOfTheBaselinePath)
+{
+    if (!fftpath::WideAvailable())
+        GTEST_SKIP() << "this processor has no 32-byte vectors";
+    PathChoice restore;
+    for (int n = 1; n <= 16384; n *= 2) {
+        for (bool forward : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "n = " << n << (forward ? " forward" : " inverse"));
+            const std::vector<float> input = RandomSignal(n, static_cast<unsigned>(3 * n + 1));
+            fftpath::UseWide(false);
+            const std::vector<float> baseline = Transformed(input, forward);
+            fftpath::UseWide(true);
+            const std::vector<float> wide = Transformed(input, forward);
+            ASSERT_EQ(std::memcmp(baseline.data(), wide.data(), baseline.size() * sizeof(float)), 0);
+        }
+    }
+}
+
+// The voice analysis's transform gives these bits on every x86-64, on
+// either path (the sums of the passes are fixed: no fused multiply-add, no
+// reordering); they are the bits the transform gave before it had a wide path.
+TEST(FftTest, TheAnalysisTransformGivesTheSameBitsEverywhere)
+{
+    PathChoice restore;
+    for (bool wide : {false, true}) {
+        fftpath::UseWide(wide);
+        EXPECT_EQ(BitsHash(Transformed(FixedSignal(4096), true)), 15050277981224491415u) << (wide ? "wide" : "baseline");
+        EXPECT_EQ(BitsHash(Transformed(FixedSignal(512), false)), 1727439781036174615u) << (wide ? "wide" : "baseline");
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/render/FrameOutput.h"
 #include "platform/runtime.h"
 
 namespace rendertest {
@@ -52,6 +53,8 @@ Image DeviceFixture::Present() {
     if (inScene) device->EndScene();
     inScene = false;
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // Dumped frames are written off the frame path: wait for the file.
+    platform::render::FinishFrameOutputs();
     EXPECT_TRUE(ReadPng(ScratchDirectory() + "/frames/frame-000000.png", image));
     return image;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/d3d/SoftwareDevice.h"
+#include "platform/render/FrameOutput.h"
 #include "platform/runtime.h"
 #include "tests/render/GlPeer.h"
 #include "tests/render/GoldenImage.h"
@@ -39,6 +40,8 @@ protected:
                 EXPECT_TRUE(replay.Ready());
                 replay.Draw(0xFF000000u);
             }
+            // Dumped frames are written off the frame path: wait for the file.
+            platform::render::FinishFrameOutputs();
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06ld.png", platform::FrameIndex());
             EXPECT_TRUE(rendertest::ReadPng(platform::Options().dumpDir + name, image));

@@ -33,7 +33,9 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" 
 frames=$(video_frames run.mp4)
 [ "${frames:-0}" -ge 128 ] && [ "$frames" -le 130 ] || fail "the video has ${frames:-no} of the 130 frames"
 duration=$(probe run.mp4 v:0 stream=duration)
-awk -v d="$duration" 'BEGIN { exit !(d >= 130 * 0.051 && d <= 130 * 0.060) }' ||
+# Frames begin within a millisecond of their time, so the first may be a
+# little later than the last: a few milliseconds short of 130 x 51 ms is on time.
+awk -v d="$duration" 'BEGIN { exit !(d >= 130 * 0.051 - 0.005 && d <= 130 * 0.060) }' ||
     fail "130 frames of the window last $duration s"
 near "$duration" "$(probe run.mp4 a:0 stream=duration)" 0.03 || fail "the sound does not last as long as the video"
 sound_of run.mp4 heard.wav

@@ -51,10 +51,10 @@ void PumpEvents()
     }
 }
 
-void WaitEvents(int milliseconds)
+// Only the realtime run waits: the simulated clock never sleeps.
+void Wait(pollfd* descriptors, int count, std::int64_t nanoseconds)
 {
-    timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
-    nanosleep(&pause, nullptr);
+    WaitForDescriptors(descriptors, count, nanoseconds);
 }
 
 void ShowCursor(bool) {}
@@ -62,7 +62,7 @@ void ShowCursor(bool) {}
 void Present(HWND, const std::uint32_t*, int, int, int, int) {}
 
 const Backend headless = {
-    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitEvents, ShowCursor, Present,
+    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present,
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDisplay.h"
 #include "platform/backend/sdl/SdlPresenter.h"
+#include "platform/backend/sdl/SdlWait.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/user/internal.h"
@@ -195,9 +196,10 @@ void PumpEvents()
     }
 }
 
-void WaitEvents(int milliseconds)
+void Wait(pollfd* descriptors, int count, std::int64_t nanoseconds)
 {
-    SDL_WaitEventTimeout(nullptr, milliseconds);
+    HWND main = user::MainWindow();
+    sdl::WaitForEvents(main ? SdlWindowOf(main) : nullptr, descriptors, count, nanoseconds);
 }
 
 void ShowCursor(bool visible)
@@ -212,7 +214,7 @@ void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int 
 }
 
 const Backend sdlBackend = {
-    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitEvents, ShowCursor, Present,
+    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present,
 };
 
 } // namespace

@@ -125,6 +125,15 @@ void Performance::PostDue(std::uint32_t now)
         RenderUntil(now);
 }
 
+// The speakers' queue holds some 60 ms: rendering at least this often keeps
+// it well above the level where silence has to be put in.
+void Performance::AddToWait(WaitSet& wait)
+{
+    constexpr std::uint32_t kLongestRenderGap = 10;
+    if (started)
+        wait.WakeBy(lastNow + kLongestRenderGap);
+}
+
 HRESULT Performance::PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown*, DWORD flags, REFERENCE_TIME,
                                    IDirectMusicSegmentState** segmentState, IUnknown*, IUnknown*)
 {

@@ -33,6 +33,7 @@ public:
     HRESULT CloseDown() override;
 
     void PostDue(std::uint32_t now) override;
+    void AddToWait(WaitSet& wait) override;
     // Silences what plays of a segment being unloaded.
     void StopSegment(std::uint64_t segmentId);
 

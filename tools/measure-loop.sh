@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Measures what the loop costs: the processor time of the installation at
+# rest in a window under Xvfb (title gone, no visitor), with openbox and with
+# no window manager; the frames per second of a headless run of the demo
+# voice that writes no pictures; and the wall time --dump adds per frame.
+# The program runs pinned to the given cores (taskset), so that runs compare on a
+# shared machine; repeat the script and interleave builds to see the spread.
+# usage: tools/measure-loop.sh QUORIN_BINARY [SECONDS] [CORES]   (CORES: a taskset list, default 3-4)
+set -eu
+QUORIN=$(readlink -f "$1")
+SECONDS_TO_MEASURE=${2:-10}
+CORES=${3:-3-4}
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
+. "$SOURCE/tests/system/lib/xsession.sh"
+WORK=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$WORK"' EXIT
+cp -r "$SOURCE/data" "$WORK/"
+cd "$WORK"
+HZ=$(getconf CLK_TCK)
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Percent of one core the window's process takes over the measured seconds,
+# from five seconds after its window appears (the title is gone by then).
+idle_percent() {
+    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --windowed --quiet 2>/dev/null &
+    local pid=$! before after
+    wait_for_window Quorin 60 >/dev/null
+    sleep 5
+    before=$(ticks "$pid")
+    sleep "$SECONDS_TO_MEASURE"
+    after=$(ticks "$pid")
+    kill -TERM "$pid"
+    wait_for_exit "$pid" 60
+    awk -v t=$((after - before)) -v hz="$HZ" -v s="$SECONDS_TO_MEASURE" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+
+# Seconds of wall time of a headless run.
+headless_seconds() {
+    local start end
+    start=$(date +%s.%N)
+    taskset -c "$CORES" "$QUORIN" --headless --threads 1 --voice "$SOURCE/examples/voice.wav" "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+
+start_x_session
+echo "at rest in the window, openbox: $(idle_percent) % of one core"
+kill "$WM_PID" 2>/dev/null
+wait "$WM_PID" 2>/dev/null || true
+WM_PID=
+echo "at rest in the window, no window manager: $(idle_percent) % of one core"
+
+FRAMES=1117
+plain=$(headless_seconds --frames $FRAMES)
+echo "headless, no pictures: $FRAMES frames in $plain s: $(awk -v s="$plain" -v f=$FRAMES 'BEGIN { printf "%.0f", f / s }') frames a second"
+DUMPED=300
+without=$(headless_seconds --frames $DUMPED)
+with=$(headless_seconds --frames $DUMPED --dump "$WORK/dump")
+echo "--dump: $(awk -v a="$without" -v b="$with" -v f=$DUMPED 'BEGIN { printf "%.2f", 1000 * (b - a) / f }') ms of wall time per frame ($DUMPED frames, $with s against $without s)"
