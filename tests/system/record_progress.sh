@@ -4,18 +4,7 @@
 # and the time left, taken away at the end. Nothing of it reaches standard
 # error when that is not a terminal, or when the log is on.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$2/tests/system/lib/scratch.sh"
 
 # More frames than any machine runs in a second and a half; SIGTERM ends
 # the run politely before that.

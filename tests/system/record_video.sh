@@ -7,19 +7,8 @@
 # same times and as loud. WebM and Matroska carry their own codecs, and
 # --record-size scales the picture.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/video.sh"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 "$QUORIN" --headless --frames 300 --voice "$SOURCE/examples/voice.wav" --record run.mp4 --dump frames \
     --audio-out played.wav 2>err.txt || fail "the recorded run ended with status $?: $(cat err.txt)"

@@ -5,20 +5,10 @@
 # where --audio-out has it; SIGTERM finishes the file. Prints the frames'
 # pace for the record.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
 . "$SOURCE/tests/system/lib/video.sh"
-WORK=$(mktemp -d)
-trap 'stop_x_session; rm -rf "$WORK"' EXIT
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+on_exit stop_x_session
 
 start_x_session || { echo "FAIL: no X session"; exit 1; }
 # The voice comes as the title goes; its first replay is under 6 s in. Under

@@ -10,14 +10,8 @@ if [ -z "${QUORIN_IN_NAMESPACE:-}" ]; then
     if [ "$(id -u)" -eq 0 ]; then flags=-m; else flags=-rm; fi
     QUORIN_IN_NAMESPACE=1 exec unshare $flags bash "$0" "$@"
 fi
-BUILD=$(cd "$1" && pwd)
-QUORIN=$BUILD/quorin
-WORK=$(mktemp -d)
-trap 'umount "$WORK/full" 2>/dev/null; rm -rf "$WORK"' EXIT
-cp -r "$2/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$2/tests/system/lib/scratch.sh"
+on_exit 'umount "$WORK/full" 2>/dev/null'
 mkdir full
 mount -t tmpfs -o size=200k tmpfs full || { echo "FAIL: cannot mount a tmpfs"; exit 1; }
 

@@ -2,14 +2,7 @@
 # The run's pictures: --dump writes every frame, --sheet one contact sheet,
 # --trace-frame the calls of one frame; the frames do not depend on --threads.
 set -u
-BUILD=$(cd "$1" && pwd)
-QUORIN=$BUILD/quorin
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$2/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$2/tests/system/lib/scratch.sh"
 
 # Past the title (49 frames) into the interactive step.
 "$QUORIN" --headless --frames 60 --threads 1 --dump one --sheet sheet.png --trace-frame 10 trace.txt 2>err.txt ||

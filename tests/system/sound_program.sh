@@ -4,19 +4,9 @@
 # a command-line error; a missing sound output device as a start-up failure
 # naming it, in one line.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
-trap stop_x_session EXIT
-WORK=$(mktemp -d)
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+on_exit stop_x_session
 
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 

@@ -3,13 +3,7 @@
 # and aborted) is a bad option, refused at once in little memory; one that
 # declares 256 MB and holds 32 KB runs, in the memory of what it holds.
 set -u
-QUORIN=$(cd "$1" && pwd)/quorin
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$2/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$2/tests/system/lib/scratch.sh"
 
 python3 - <<'PY'
 import struct

@@ -5,20 +5,11 @@
 # away under a running window ends the program with status 1 and a line,
 # so that a supervisor can start it again.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
 . "$SOURCE/tests/system/lib/pulse.sh"
-trap 'stop_x_session; stop_pulse_server' EXIT
-WORK=$(mktemp -d)
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+on_exit stop_x_session
+on_exit stop_pulse_server
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 start_x_session 1280x720 none || exit 1

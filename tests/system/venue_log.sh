@@ -5,19 +5,9 @@
 # asked to log writes nothing; a run in a window tells the version, the
 # renderer's threads, the display and its mode, and why it ended.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
-trap stop_x_session EXIT
-WORK=$(mktemp -d)
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+on_exit stop_x_session
 stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} quorin: '
 
 # 600 frames: the title, one visitor's whole cycle and the wait after it.

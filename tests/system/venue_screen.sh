@@ -7,19 +7,9 @@
 # stands in the same place. Each screenshot is held against the frame the
 # headless program draws at that time.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
-trap stop_x_session EXIT
-WORK=$(mktemp -d)
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+on_exit stop_x_session
 
 # The title's frames are all alike until its veil starts to lift at frame
 # 32, and the empty scene is still from frame 60 on.

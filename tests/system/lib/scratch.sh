@@ -1,0 +1,22 @@
+# The start that system tests share. Source it with the test's two
+# arguments, the build folder and the source folder: it sets BUILD, SOURCE
+# and QUORIN, makes a scratch folder WORK holding a copy of data/ and leaves
+# the shell in it, and defines fail(), which counts into `failures` for the
+# script's exit status. At exit the steps handed to on_exit run, in order,
+# and the scratch folder goes.
+BUILD=$(cd "$1" && pwd)
+SOURCE=$(cd "$2" && pwd)
+QUORIN=$BUILD/quorin
+WORK=$(mktemp -d)
+EXIT_STEPS=()
+on_exit() { EXIT_STEPS+=("$1"); }
+run_exit_steps() {
+    local step
+    for step in "${EXIT_STEPS[@]}"; do eval "$step"; done
+    rm -rf "$WORK"
+}
+trap run_exit_steps EXIT
+cp -r "$SOURCE/data" "$WORK/"
+cd "$WORK"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
