@@ -14,10 +14,7 @@
 #include "platform/user.h"
 #include "tools/imageserver/ImageDecoder.h"
 #include "visuals/FloatingImageField.h"
-
-// After the platform's headers: it defines TRUE and FALSE as macros.
-#include <cstdio>
-#include <jpeglib.h>
+#include "tests/support/JpegWriter.h"
 
 namespace {
 
@@ -153,36 +150,13 @@ BENCHMARK(BM_ScalePhotoToPicture);
 // A 1600 x 1200 photo-like JPEG (smooth colours with fine detail).
 std::vector<std::uint8_t> PhotoJpeg()
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 1600;
-    info.image_height = 1200;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(1600 * 3);
-    while (info.next_scanline < info.image_height) {
-        const unsigned y = info.next_scanline;
-        for (unsigned x = 0; x < 1600; ++x) {
-            row[x * 3] = static_cast<std::uint8_t>(x / 7 + (x * y) % 13);
-            row[x * 3 + 1] = static_cast<std::uint8_t>(y / 5 + (x ^ y) % 11);
-            row[x * 3 + 2] = static_cast<std::uint8_t>((x + y) / 11);
+    return testsupport::EncodeJpeg(1600, 1200, 90, [](int y, std::uint8_t* rgb) {
+        for (int x = 0; x < 1600; ++x) {
+            rgb[x * 3] = static_cast<std::uint8_t>(x / 7 + (x * y) % 13);
+            rgb[x * 3 + 1] = static_cast<std::uint8_t>(y / 5 + (x ^ y) % 11);
+            rgb[x * 3 + 2] = static_cast<std::uint8_t>((x + y) / 11);
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> bytes(buffer, buffer + size);
-    std::free(buffer);
-    return bytes;
+    });
 }
 
 // Argument: the least side the decoder may shrink to (0: whole size).

@@ -10,10 +10,7 @@
 #include "platform/d3dx9.h"
 #include "platform/image/Image.h"
 #include "tests/graphics/GraphicsSupport.h"
-
-// After the platform's headers: it defines TRUE and FALSE as macros.
-#include <cstdio>
-#include <jpeglib.h>
+#include "tests/support/JpegWriter.h"
 
 namespace {
 
@@ -89,32 +86,14 @@ std::vector<std::uint32_t> Greys(const std::vector<int>& values)
 // A baseline JPEG of one colour (0xRRGGBB).
 std::string SolidJpeg(int width, int height, std::uint32_t rgb)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < width; ++x)
-        row.insert(row.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                               static_cast<std::uint8_t>(rgb)});
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return bytes;
+    const std::vector<std::uint8_t> bytes = testsupport::EncodeJpeg(width, height, 75, [&](int, std::uint8_t* row) {
+        for (int x = 0; x < width; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(rgb >> 16);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(rgb);
+        }
+    });
+    return std::string(bytes.begin(), bytes.end());
 }
 
 struct BadFile {
