@@ -7,6 +7,7 @@
 #include "graphics/XMesh.h"
 #include "platform/d3d9.h"
 #include "platform/d3dx/MeshXFile.h"
+#include "tests/support/DeviceParameters.h"
 
 namespace {
 
@@ -15,14 +16,7 @@ IDirect3DDevice9* Device()
     static IDirect3DDevice9* device = [] {
         fuzzing::StartHeadless();
         IDirect3D9* direct3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS params{};
-        params.Windowed = TRUE;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.BackBufferWidth = 640;
-        params.BackBufferHeight = 480;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D16;
+        D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
         IDirect3DDevice9* made = nullptr;
         if (!direct3d ||
             direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &made) != D3D_OK)
