@@ -2,12 +2,7 @@
 # Exit statuses: 0 for a run that ended, 1 with one line naming what failed
 # at start-up, 2 with the usage for a bad command line.
 set -u
-BUILD=$(cd "$1" && pwd)
-QUORIN=$BUILD/quorin
-WORK=$(mktemp -d)
-cp -r "$2/data" "$WORK/"
-cd "$WORK"
-failures=0
+. "$2/tests/system/lib/scratch.sh"
 expect_status() {
     local expected=$1; shift
     "$@" >out.txt 2>err.txt

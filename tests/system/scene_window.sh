@@ -3,15 +3,11 @@
 # begun, Escape (through the window system) starts the finish, and the
 # program ends with status 0 exactly 97 frames after the frame that saw it.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$2
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
-trap stop_x_session EXIT
+on_exit stop_x_session
 
 start_x_session || exit 1
-WORK=$(mktemp -d)
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
 mkdir frames
 
 # Under the sanitizers, the window system's GL driver is unloaded before the

@@ -2,15 +2,11 @@
 # The real window under Xvfb with a window manager: a polite close request
 # ends the program with status 0.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$2
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
-trap stop_x_session EXIT
+on_exit stop_x_session
 
 start_x_session || exit 1
-WORK=$(mktemp -d)
-cp -r "$SOURCE/data" "$WORK/" 2>/dev/null || true
-cd "$WORK"
 
 # Under the sanitizers the window system's libraries (D-Bus, the GL driver)
 # leave their own allocations behind; the program's leaks are checked by
