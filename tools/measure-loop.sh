@@ -51,9 +51,7 @@ wait "$WM_PID" 2>/dev/null || true
 WM_PID=
 echo "at rest in the window, no window manager: $(idle_percent) % of one core"
 
-FRAMES=1117
-plain=$(headless_seconds --frames $FRAMES)
-echo "headless, no pictures: $FRAMES frames in $plain s: $(awk -v s="$plain" -v f=$FRAMES 'BEGIN { printf "%.0f", f / s }') frames a second"
+echo "headless, no pictures: $("$SOURCE/tools/headless-speed.sh" "$(dirname "$QUORIN")" 5 "$CORES")"
 DUMPED=300
 without=$(headless_seconds --frames $DUMPED)
 with=$(headless_seconds --frames $DUMPED --dump "$WORK/dump")
