@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/user.h"
 
 namespace fuzzing {
 
@@ -24,6 +25,15 @@ void StartHeadless()
         return true;
     }();
     (void)started;
+}
+
+void DispatchWaitingMessages()
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
 }
 
 std::FILE* OpenBytes(const std::uint8_t* data, std::size_t size)

@@ -14,6 +14,11 @@ namespace fuzzing {
 // system's file names).
 void StartHeadless();
 
+// Dispatches the window messages waiting, a few passes over, so that what
+// one message makes the program send (a registration after a welcome) has
+// been handled by the end.
+void DispatchWaitingMessages();
+
 // The input as a read-only stream; the caller closes it.
 std::FILE* OpenBytes(const std::uint8_t* data, std::size_t size);
 

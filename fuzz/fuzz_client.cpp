@@ -46,15 +46,6 @@ Session& Shared()
     return *session;
 }
 
-void Pump()
-{
-    for (int pass = 0; pass < 4; ++pass) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
-    }
-}
-
 // The registration, if one came, tells the server where to send pictures.
 void HearRegistration(fuzzing::RawPeer& server)
 {
@@ -74,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!link->Start(session.window.hwnd, kRoleClient, "127.0.0.1", session.server.Port()) ||
         !session.server.Accept(1000))
         std::abort();
-    Pump();
+    fuzzing::DispatchWaitingMessages();
     std::vector<std::uint8_t> picture(kPictureBytes);
     bool pictureSent = false;
     for (std::size_t at = 0; at + 2 <= size;) {
@@ -93,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         default: session.server.EndStream(); break;
         }
-        Pump();
+        fuzzing::DispatchWaitingMessages();
         HearRegistration(session.server);
     }
     if (link->imageReady && (!pictureSent || std::memcmp(link->image.get(), picture.data(), picture.size()) != 0))
@@ -101,6 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.window.link = nullptr;
     link.reset();
     session.server.CloseConnection();
-    Pump();
+    fuzzing::DispatchWaitingMessages();
     return 0;
 }

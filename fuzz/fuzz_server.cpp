@@ -13,7 +13,6 @@
 #include "fuzz/FuzzRuntime.h"
 #include "fuzz/RawPeer.h"
 #include "platform/core/clock.h"
-#include "platform/log.h"
 #include "tools/imageserver/ImageServer.h"
 
 namespace {
@@ -37,7 +36,6 @@ Session& Shared()
 {
     static Session* session = [] {
         fuzzing::StartHeadless();
-        platform::log::Configure(false, false);
         auto* made = new Session;
         ServerSettings settings;
         settings.intervalMs = 200;
@@ -54,9 +52,7 @@ Session& Shared()
 void Serve(ImageServer& server)
 {
     for (int pass = 0; pass < 4; ++pass) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+        fuzzing::DispatchWaitingMessages();
         server.Tick();
     }
     if (server.RegisteredCount() > kSlotCount)

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr DWORD kTreeFvf = 0x152; // XYZ | NORMAL | DIFFUSE | TEX1
 constexpr int kStripVertices = 2 * TreeRing::kVertexCount + 2;
 constexpr int kFanVertices = TreeRing::kVertexCount + 2;
 
