@@ -10,13 +10,24 @@
 #include "platform/user.h"
 
 namespace fuzzing {
+namespace {
+
+char scratch[] = "/tmp/quorin-fuzz-XXXXXX";
+
+void RemoveScratch()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
+} // namespace
 
 void StartHeadless()
 {
     static const bool started = [] {
-        char scratch[] = "/tmp/quorin-fuzz-XXXXXX";
         if (!mkdtemp(scratch) || chdir(scratch) != 0)
             std::abort();
+        std::atexit(RemoveScratch);
         platform::Options().headless = true;
         // As a headless run without --verbose: no operator's log per input.
         platform::log::Configure(false, false);
