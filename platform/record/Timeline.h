@@ -46,6 +46,7 @@ private:
         std::vector<std::int16_t> samples;
     };
     void Place(std::int64_t position, const std::int16_t* samples, int frames);
+    std::int64_t OpenFrameDuration() const;
 
     bool started = false;
     std::uint32_t origin = 0;    // the clock when the first frame was shown
