@@ -51,6 +51,12 @@ bool Container::Fail(const std::string& text)
     return false;
 }
 
+// The disk's own reason where the file failed under the muxer, else libav's.
+std::string Container::WriteFailure(int result) const
+{
+    return file.WriteError().empty() ? ErrorText(result) : file.WriteError();
+}
+
 bool Container::Open(const std::string& path, int sourceWidth, int sourceHeight, int width, int height)
 {
     if (avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str()) < 0 || !format)
@@ -86,7 +92,7 @@ bool Container::Open(const std::string& path, int sourceWidth, int sourceHeight,
     const int result = avformat_write_header(format, nullptr);
     if (result < 0) {
         stopped = true;
-        return Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
+        return Fail(WriteFailure(result));
     }
     headerWritten = true;
     bytesGiven = avio_tell(format->pb);
@@ -112,7 +118,7 @@ bool Container::WritePacket(AVPacket* out, AVStream* stream)
     const int result = av_interleaved_write_frame(format, out);
     if (result < 0) {
         stopped = true;
-        return Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
+        return Fail(WriteFailure(result));
     }
     bytesGiven += size + kFramingPerPacket;
     ++packetsGiven;
@@ -171,7 +177,7 @@ bool Container::Finish()
         // keeps what was written playable.
         const int result = headerWritten ? av_write_trailer(format) : AVERROR(EINVAL);
         if (headerWritten && result < 0)
-            Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
+            Fail(WriteFailure(result));
         const bool closed = file.Close(&reason);
         if (!closed)
             Fail(reason);
