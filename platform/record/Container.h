@@ -43,6 +43,7 @@ public:
 
 private:
     bool Fail(const std::string& text);
+    bool Stop(const std::string& text);
     std::string WriteFailure(int result) const;
     bool WritePackets(Encoder& encoder, AVStream* stream);
     bool WritePacket(AVPacket* packet, AVStream* stream);
