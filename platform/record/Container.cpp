@@ -18,13 +18,6 @@ constexpr std::int64_t kFramingPerPacket = 32;
 constexpr std::int64_t kIndexPerPacket = 32;
 constexpr std::int64_t kIndexFixed = 64 * 1024;
 
-std::string ErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 struct Codecs {
     const char* video;
     const char* audio;
@@ -61,7 +54,7 @@ bool Container::Stop(const std::string& text)
 // The disk's own reason where the file failed under the muxer, else libav's.
 std::string Container::WriteFailure(int result) const
 {
-    return file.WriteError().empty() ? ErrorText(result) : file.WriteError();
+    return file.WriteError().empty() ? LibavErrorText(result) : file.WriteError();
 }
 
 bool Container::Open(const std::string& path, int sourceWidth, int sourceHeight, int width, int height)
