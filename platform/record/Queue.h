@@ -66,8 +66,7 @@ public:
     bool Refusing();
 
 private:
-    bool FrameRoom(bool wait, std::unique_lock<std::mutex>& lock);
-    bool SoundRoom(bool wait, std::unique_lock<std::mutex>& lock);
+    bool Room(const std::vector<int>& freeSlots, bool wait, std::unique_lock<std::mutex>& lock);
     void PublishOpenSound();
     void PushItem(Item item);
 
