@@ -175,7 +175,6 @@ bool VideoEncoder::Encode(const std::uint32_t* pixels, int pitchBytes, std::int6
     const int pitches[1] = {pitchBytes};
     sws_scale(scaler, planes, pitches, 0, sourceRows, picture->data, picture->linesize);
     picture->pts = startMs;
-    picture->pkt_duration = durationMs;
     durations.emplace_back(startMs, durationMs);
     return Send(picture, error);
 }
