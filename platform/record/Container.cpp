@@ -18,13 +18,6 @@ constexpr std::int64_t kFramingPerPacket = 32;
 constexpr std::int64_t kIndexPerPacket = 32;
 constexpr std::int64_t kIndexFixed = 64 * 1024;
 
-std::string ErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 struct Codecs {
     const char* video;
     const char* audio;
@@ -51,6 +44,19 @@ bool Container::Fail(const std::string& text)
     return false;
 }
 
+// Nothing more goes to the file.
+bool Container::Stop(const std::string& text)
+{
+    stopped = true;
+    return Fail(text);
+}
+
+// The disk's own reason where the file failed under the muxer, else libav's.
+std::string Container::WriteFailure(int result) const
+{
+    return file.WriteError().empty() ? LibavErrorText(result) : file.WriteError();
+}
+
 bool Container::Open(const std::string& path, int sourceWidth, int sourceHeight, int width, int height)
 {
     if (avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str()) < 0 || !format)
@@ -64,30 +70,22 @@ bool Container::Open(const std::string& path, int sourceWidth, int sourceHeight,
     const Codecs codecs = CodecsFor(format->oformat);
     const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
     if (!video.Open(codecs.video, sourceWidth, sourceHeight, width, height, globalHeader, &reason) ||
-        !audio.Open(codecs.audio, globalHeader, &reason)) {
-        stopped = true;
-        return Fail(reason);
-    }
+        !audio.Open(codecs.audio, globalHeader, &reason))
+        return Stop(reason);
     videoStream = avformat_new_stream(format, nullptr);
     audioStream = avformat_new_stream(format, nullptr);
     packet = av_packet_alloc();
     if (!videoStream || !audioStream || !packet ||
         avcodec_parameters_from_context(videoStream->codecpar, video.Context()) < 0 ||
-        avcodec_parameters_from_context(audioStream->codecpar, audio.Context()) < 0) {
-        stopped = true;
-        return Fail("out of memory");
-    }
+        avcodec_parameters_from_context(audioStream->codecpar, audio.Context()) < 0)
+        return Stop("out of memory");
     videoStream->time_base = video.Context()->time_base;
     audioStream->time_base = audio.Context()->time_base;
-    if (!file.Reserve(kIndexFixed, &reason)) {
-        stopped = true;
-        return Fail(reason);
-    }
+    if (!file.Reserve(kIndexFixed, &reason))
+        return Stop(reason);
     const int result = avformat_write_header(format, nullptr);
-    if (result < 0) {
-        stopped = true;
-        return Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
-    }
+    if (result < 0)
+        return Stop(WriteFailure(result));
     headerWritten = true;
     bytesGiven = avio_tell(format->pb);
     return true;
@@ -104,16 +102,13 @@ bool Container::WritePacket(AVPacket* out, AVStream* stream)
     const std::int64_t needed = bytesGiven + size + kFramingPerPacket + kIndexFixed + (packetsGiven + 1) * kIndexPerPacket;
     if (!file.Reserve(needed, &reason)) {
         av_packet_unref(out);
-        stopped = true;
-        return Fail(reason);
+        return Stop(reason);
     }
     av_packet_rescale_ts(out, encoder.Context()->time_base, stream->time_base);
     out->stream_index = stream->index;
     const int result = av_interleaved_write_frame(format, out);
-    if (result < 0) {
-        stopped = true;
-        return Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
-    }
+    if (result < 0)
+        return Stop(WriteFailure(result));
     bytesGiven += size + kFramingPerPacket;
     ++packetsGiven;
     if (stream == videoStream) {
@@ -138,10 +133,8 @@ bool Container::WriteFrame(const std::uint32_t* pixels, int pitchBytes, std::int
     if (!open || stopped)
         return false;
     std::string reason;
-    if (!video.Encode(pixels, pitchBytes, startMs, durationMs, &reason)) {
-        stopped = true;
-        return Fail(reason);
-    }
+    if (!video.Encode(pixels, pitchBytes, startMs, durationMs, &reason))
+        return Stop(reason);
     return WritePackets(video, videoStream);
 }
 
@@ -150,10 +143,8 @@ bool Container::WriteSound(const std::int16_t* samples, int frames)
     if (!open || stopped)
         return false;
     std::string reason;
-    if (!audio.Encode(samples, frames, &reason)) {
-        stopped = true;
-        return Fail(reason);
-    }
+    if (!audio.Encode(samples, frames, &reason))
+        return Stop(reason);
     return WritePackets(audio, audioStream);
 }
 
@@ -171,7 +162,7 @@ bool Container::Finish()
         // keeps what was written playable.
         const int result = headerWritten ? av_write_trailer(format) : AVERROR(EINVAL);
         if (headerWritten && result < 0)
-            Fail(file.WriteError().empty() ? ErrorText(result) : file.WriteError());
+            Fail(WriteFailure(result));
         const bool closed = file.Close(&reason);
         if (!closed)
             Fail(reason);

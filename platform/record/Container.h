@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "platform/record/Encoders.h"
@@ -43,6 +42,8 @@ public:
 
 private:
     bool Fail(const std::string& text);
+    bool Stop(const std::string& text);
+    std::string WriteFailure(int result) const;
     bool WritePackets(Encoder& encoder, AVStream* stream);
     bool WritePacket(AVPacket* packet, AVStream* stream);
 

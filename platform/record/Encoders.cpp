@@ -22,13 +22,6 @@ namespace {
 constexpr int kKeyframeEvery = 40;
 constexpr int kMaxEncoderThreads = 4;
 
-std::string ErrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 int EncoderThreads()
 {
     const unsigned processors = std::thread::hardware_concurrency();
@@ -55,6 +48,13 @@ void SetVideoOptions(AVCodecContext* context)
 
 } // namespace
 
+std::string LibavErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
 Encoder::~Encoder()
 {
     avcodec_free_context(&context);
@@ -79,7 +79,7 @@ bool Encoder::OpenContext(std::string* error)
 {
     const int result = avcodec_open2(context, context->codec, nullptr);
     if (result < 0) {
-        *error = std::string("cannot start the ") + context->codec->name + " encoder: " + ErrorText(result);
+        *error = std::string("cannot start the ") + context->codec->name + " encoder: " + LibavErrorText(result);
         return false;
     }
     return true;
@@ -89,7 +89,7 @@ bool Encoder::Send(const AVFrame* input, std::string* error)
 {
     const int result = avcodec_send_frame(context, input);
     if (result < 0 && result != AVERROR_EOF) {
-        *error = std::string(context->codec->name) + " failed: " + ErrorText(result);
+        *error = std::string(context->codec->name) + " failed: " + LibavErrorText(result);
         return false;
     }
     return true;
@@ -101,7 +101,7 @@ bool Encoder::Receive(AVPacket* packet, std::string* error)
     if (result == 0)
         return true;
     if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-        *error = std::string(context->codec->name) + " failed: " + ErrorText(result);
+        *error = std::string(context->codec->name) + " failed: " + LibavErrorText(result);
     return false;
 }
 
@@ -175,7 +175,6 @@ bool VideoEncoder::Encode(const std::uint32_t* pixels, int pitchBytes, std::int6
     const int pitches[1] = {pitchBytes};
     sws_scale(scaler, planes, pitches, 0, sourceRows, picture->data, picture->linesize);
     picture->pts = startMs;
-    picture->pkt_duration = durationMs;
     durations.emplace_back(startMs, durationMs);
     return Send(picture, error);
 }

@@ -16,6 +16,9 @@ struct SwrContext;
 
 namespace platform::record {
 
+// libav's words for its error `code`.
+std::string LibavErrorText(int code);
+
 class Encoder {
 public:
     Encoder() = default;

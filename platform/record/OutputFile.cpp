@@ -11,7 +11,6 @@ extern "C" {
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/faults.h"
@@ -20,11 +19,6 @@ namespace platform::record {
 namespace {
 
 constexpr int kBufferBytes = 64 * 1024;
-
-std::string ErrorText(int error)
-{
-    return std::strerror(error);
-}
 
 // A fault switch stands in for a disk that fails, with its errno.
 bool Faulted(const char* point, int* error)
@@ -48,7 +42,7 @@ bool OutputFile::Open(const std::string& path, std::string* error)
 {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        *error = ErrorText(errno);
+        *error = std::strerror(errno);
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
@@ -71,7 +65,7 @@ int OutputFile::WritePacket(void* opaque, std::uint8_t* data, int size)
     auto* file = static_cast<OutputFile*>(opaque);
     int error = 0;
     if (Faulted("record.Write", &error)) {
-        file->writeError = ErrorText(error);
+        file->writeError = std::strerror(error);
         return AVERROR(error);
     }
     int written = 0;
@@ -82,7 +76,7 @@ int OutputFile::WritePacket(void* opaque, std::uint8_t* data, int size)
         if (n <= 0) {
             error = n < 0 ? errno : ENOSPC;
             if (file->writeError.empty())
-                file->writeError = ErrorText(error);
+                file->writeError = std::strerror(error);
             return AVERROR(error);
         }
         written += static_cast<int>(n);
@@ -107,7 +101,7 @@ bool OutputFile::Reserve(std::int64_t bytes, std::string* error)
         return true;
     int failure = 0;
     if (Faulted("record.Reserve", &failure)) {
-        *error = ErrorText(failure);
+        *error = std::strerror(failure);
         return false;
     }
     // In steps, so that a growing file asks the file system now and then.
@@ -124,7 +118,7 @@ bool OutputFile::Reserve(std::int64_t bytes, std::string* error)
             return true;
         }
     }
-    *error = ErrorText(failure);
+    *error = std::strerror(failure);
     return false;
 }
 
@@ -143,11 +137,11 @@ bool OutputFile::Close(std::string* error)
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end >= 0 && reserved > end && ::ftruncate(fd, end) != 0 && ok) {
         ok = false;
-        writeError = ErrorText(errno);
+        writeError = std::strerror(errno);
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        writeError = ErrorText(errno);
+        writeError = std::strerror(errno);
     }
     fd = -1;
     if (!ok)

@@ -22,18 +22,12 @@ bool Queue::Init(int frameSlotCount, int soundSlotCount, int framesPerSoundSlot)
     return true;
 }
 
-bool Queue::FrameRoom(bool wait, std::unique_lock<std::mutex>& lock)
+// A slot free in `freeSlots` (the frames' or the sounds').
+bool Queue::Room(const std::vector<int>& freeSlots, bool wait, std::unique_lock<std::mutex>& lock)
 {
     if (wait)
-        roomReady.wait(lock, [this] { return refusing || !freeFrames.empty(); });
-    return !refusing && !freeFrames.empty();
-}
-
-bool Queue::SoundRoom(bool wait, std::unique_lock<std::mutex>& lock)
-{
-    if (wait)
-        roomReady.wait(lock, [this] { return refusing || !freeSounds.empty(); });
-    return !refusing && !freeSounds.empty();
+        roomReady.wait(lock, [&] { return refusing || !freeSlots.empty(); });
+    return !refusing && !freeSlots.empty();
 }
 
 void Queue::PushItem(Item item)
@@ -59,7 +53,7 @@ bool Queue::PushFrame(const std::uint32_t* pixels, int width, int height, int pi
         for (int i = frameSlots - 1; i >= 0; --i)
             freeFrames.push_back(i);
     }
-    if (width != frameWidth || height != frameHeight || !FrameRoom(wait, lock))
+    if (width != frameWidth || height != frameHeight || !Room(freeFrames, wait, lock))
         return false;
     const int slot = freeFrames.back();
     freeFrames.pop_back();
@@ -99,7 +93,7 @@ void Queue::PushSound(std::uint32_t tapStart, std::int64_t firstFrame, const std
                 PublishOpenSound();
         }
         if (openSound < 0) {
-            if (!SoundRoom(wait, lock))
+            if (!Room(freeSounds, wait, lock))
                 return;
             openSound = freeSounds.back();
             freeSounds.pop_back();

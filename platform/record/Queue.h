@@ -8,7 +8,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,8 +65,7 @@ public:
     bool Refusing();
 
 private:
-    bool FrameRoom(bool wait, std::unique_lock<std::mutex>& lock);
-    bool SoundRoom(bool wait, std::unique_lock<std::mutex>& lock);
+    bool Room(const std::vector<int>& freeSlots, bool wait, std::unique_lock<std::mutex>& lock);
     void PublishOpenSound();
     void PushItem(Item item);
 

@@ -41,13 +41,19 @@ bool Timeline::LastFrame(FrameTime* last)
     if (!started)
         return false;
     last->start = openStart;
-    last->duration = lastDuration > 0 ? lastDuration : kLoneFrameMs;
+    last->duration = OpenFrameDuration();
     return true;
 }
 
 std::int64_t Timeline::EndMs() const
 {
-    return openStart + (lastDuration > 0 ? lastDuration : kLoneFrameMs);
+    return openStart + OpenFrameDuration();
+}
+
+// The frame still open lasts as long as the one before it.
+std::int64_t Timeline::OpenFrameDuration() const
+{
+    return lastDuration > 0 ? lastDuration : kLoneFrameMs;
 }
 
 void Timeline::AddSound(std::uint32_t tapStart, std::int64_t firstFrame, const std::int16_t* samples, int frames)

@@ -24,9 +24,6 @@ public:
     bool FrameShown(std::uint32_t clock, FrameTime* previous);
     // The frame still open at the end; false when no frame was shown.
     bool LastFrame(FrameTime* last);
-    bool Started() const { return started; }
-    // The start of the frame still open: the time settled so far.
-    std::int64_t SettledMs() const { return openStart; }
     // The end of the video so far, in milliseconds from the first frame.
     std::int64_t EndMs() const;
 
@@ -49,6 +46,7 @@ private:
         std::vector<std::int16_t> samples;
     };
     void Place(std::int64_t position, const std::int16_t* samples, int frames);
+    std::int64_t OpenFrameDuration() const;
 
     bool started = false;
     std::uint32_t origin = 0;    // the clock when the first frame was shown

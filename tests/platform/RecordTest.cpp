@@ -262,6 +262,22 @@ std::vector<std::string> FailureLines(const std::string& said)
     return lines;
 }
 
+// Records `frames` frames of noise to `path` with the fault switch `point`
+// armed (its errno `code`, after `after` calls), and answers the lines that
+// told of an output that could not be written.
+std::vector<std::string> RecordThroughFault(const std::string& path, const char* point, long code, int after,
+                                            int frames)
+{
+    platform::Options().recordFile = path;
+    platform::Options().recordWidth = 320;
+    platform::Options().recordHeight = 240;
+    platform::faults::Scoped fault(point, code, after);
+    testing::internal::CaptureStderr();
+    RecordNoise(frames);
+    platform::record::Finish();
+    return FailureLines(testing::internal::GetCapturedStderr());
+}
+
 TEST_F(RecordingFile, HooksAllocateNothingOnceRecording)
 {
     platform::Options().recordFile = ScratchDirectory() + "/noise.mp4";
@@ -273,14 +289,7 @@ TEST_F(RecordingFile, HooksAllocateNothingOnceRecording)
 TEST_F(RecordingFile, AFullDiskEndsTheVideoWithOneLineAndLeavesItPlayable)
 {
     const std::string path = ScratchDirectory() + "/full.mp4";
-    platform::Options().recordFile = path;
-    platform::Options().recordWidth = 320;
-    platform::Options().recordHeight = 240;
-    platform::faults::Scoped full("record.Reserve", 28 /* ENOSPC */, 6);
-    testing::internal::CaptureStderr();
-    RecordNoise(40);
-    platform::record::Finish();
-    const std::vector<std::string> lines = FailureLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = RecordThroughFault(path, "record.Reserve", 28 /* ENOSPC */, 6, 40);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].find("quorin: cannot write " + path + ": No space left on device; the video ends after "), 0u)
@@ -294,14 +303,7 @@ TEST_F(RecordingFile, AFullDiskEndsTheVideoWithOneLineAndLeavesItPlayable)
 TEST_F(RecordingFile, AFileThatCannotBeWrittenIsToldOnce)
 {
     const std::string path = ScratchDirectory() + "/broken.mp4";
-    platform::Options().recordFile = path;
-    platform::Options().recordWidth = 320;
-    platform::Options().recordHeight = 240;
-    platform::faults::Scoped broken("record.Write", 5 /* EIO */, 3);
-    testing::internal::CaptureStderr();
-    RecordNoise(20);
-    platform::record::Finish();
-    const std::vector<std::string> lines = FailureLines(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> lines = RecordThroughFault(path, "record.Write", 5 /* EIO */, 3, 20);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "quorin: cannot write " + path + ": Input/output error");
