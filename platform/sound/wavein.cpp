@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/faults.h"
-#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/pump.h"
 #include "platform/runtime.h"
@@ -85,10 +84,8 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
     }
     std::unique_ptr<platform::sound::CaptureSource> microphone =
         platform::sound::SdlMicrophone::Open(platform::sound::kCaptureRate, options.microphone, &LastOpenProblem());
-    if (!microphone) {
-        platform::log::Error("microphone: missing (%s)", LastOpenProblem().c_str());
+    if (!microphone)
         *result = MMSYSERR_NODRIVER;
-    }
     return microphone;
 }
 

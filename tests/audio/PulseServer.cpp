@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -27,6 +26,17 @@ std::string Run(const std::string& command)
         pclose(pipe);
     }
     return output;
+}
+
+std::string EscapedForDoubleQuotes(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || c == '$' || c == '`')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
 bool Exists(const std::string& path)
@@ -52,6 +62,9 @@ std::string PulseServer::SourceModuleArguments(const std::string& source) const
     return "source_name=" + source + " file=" + Fifo(source) + " format=s16le rate=48000 channels=1";
 }
 
+// The server is the one the system tests start (tests/system/lib/pulse.sh),
+// with "second" added; its FIFO lies in a folder of ours, beside the
+// server's own.
 bool PulseServer::Start(std::string* error)
 {
     char name[] = "/tmp/quorin-pulse-XXXXXX";
@@ -60,46 +73,41 @@ bool PulseServer::Start(std::string* error)
         return false;
     }
     directory = name;
-    mkdir((directory + "/run").c_str(), 0700);
-    std::ofstream(directory + "/pa.conf") << "load-module module-native-protocol-unix\n"
-                                          << "load-module module-null-sink sink_name=out\n"
-                                          << "load-module module-pipe-source " << SourceModuleArguments("mic") << "\n"
-                                          << "load-module module-pipe-source " << SourceModuleArguments("second")
-                                          << "\n"
-                                          << "set-default-source mic\nset-default-sink out\n";
-    // A client whose server went away must not start one of its own.
-    std::ofstream(directory + "/client.conf") << "autospawn = no\n";
-    for (const auto& [variable, value] : {std::pair<std::string, std::string>{"XDG_RUNTIME_DIR", directory + "/run"},
-                                          {"PULSE_CLIENTCONFIG", directory + "/client.conf"},
-                                          {"SDL_AUDIODRIVER", "pulseaudio"}}) {
+    const std::string script = std::string(". '") + QUORIN_SOURCE_DIR + "/tests/system/lib/pulse.sh' && " +
+                               "start_pulse_server 'load-module module-pipe-source " +
+                               SourceModuleArguments("second") + "' >&2 && echo \"$PULSE_WORK\"";
+    std::string output = Run("bash -c \"" + EscapedForDoubleQuotes(script) + "\"");
+    serverDirectory = output.substr(0, output.find('\n'));
+    if (serverDirectory.empty()) {
+        *error = "the sound server did not start (its log is above)";
+        return false;
+    }
+    for (const auto& [variable, value] :
+         {std::pair<std::string, std::string>{"XDG_RUNTIME_DIR", serverDirectory + "/run"},
+          {"PULSE_CLIENTCONFIG", serverDirectory + "/client.conf"},
+          {"SDL_AUDIODRIVER", "pulseaudio"}}) {
         const char* previous = std::getenv(variable.c_str());
         savedEnvironment.emplace_back(variable, previous ? previous : kUnset);
         setenv(variable.c_str(), value.c_str(), 1);
     }
-    // Its own settings folder too: the user running the tests may have no
-    // home to write in.
-    const std::string command = "XDG_CONFIG_HOME=" + directory + " pulseaudio -n -F " + directory + "/pa.conf --exit-idle-time=-1 --daemonize=yes " +
-                                "--log-target=file:" + directory + "/pa.log";
-    if (std::system(command.c_str()) == 0) {
-        for (int i = 0; i < 100; ++i) {
-            if (Exists(directory + "/run/pulse/native") && Exists(Fifo("mic")) && Exists(Fifo("second")))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+    for (int i = 0; i < 100 && !Exists(Fifo("second")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!Exists(Fifo("second"))) {
+        *error = "the sound server has no source \"second\"";
+        return false;
     }
-    std::stringstream log;
-    log << std::ifstream(directory + "/pa.log").rdbuf();
-    *error = "the sound server did not start: " + log.str();
-    return false;
+    return true;
 }
 
 void PulseServer::Stop()
 {
     if (directory.empty())
         return;
-    Run("pulseaudio --kill 2>/dev/null");
-    for (int i = 0; i < 100 && Exists(directory + "/run/pulse/pid"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!serverDirectory.empty()) {
+        Run("pulseaudio --kill 2>/dev/null");
+        for (int i = 0; i < 100 && Exists(serverDirectory + "/run/pulse/pid"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (const auto& [variable, value] : savedEnvironment) {
         if (value == kUnset)
             unsetenv(variable.c_str());
@@ -108,13 +116,16 @@ void PulseServer::Stop()
     }
     savedEnvironment.clear();
     std::error_code ignored;
+    std::filesystem::remove_all(serverDirectory, ignored);
     std::filesystem::remove_all(directory, ignored);
+    serverDirectory.clear();
     directory.clear();
 }
 
+// "mic" is the source of the server itself.
 std::string PulseServer::Fifo(const std::string& source) const
 {
-    return directory + "/run/" + source + ".fifo";
+    return source == "mic" ? serverDirectory + "/run/mic.fifo" : directory + "/" + source + ".fifo";
 }
 
 std::string PulseServer::Pactl(const std::string& arguments) const

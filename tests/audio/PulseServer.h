@@ -32,7 +32,8 @@ public:
 private:
     std::string SourceModuleArguments(const std::string& source) const;
 
-    std::string directory;
+    std::string directory;       // ours: the FIFOs of the sources added
+    std::string serverDirectory; // the server's: its runtime folder and settings
     std::vector<std::pair<std::string, std::string>> savedEnvironment; // name, value ("\1": unset)
 };
 

@@ -5,34 +5,28 @@
 # enough to run.
 # (One renderer thread: the worker pool's own start is not what this is about.)
 set -u
-BUILD=$(cd "$1" && pwd)
+. "$2/tests/system/lib/scratch.sh"
 if grep -q "QUORIN_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt"; then
     echo "exit_out_of_memory: the sanitizers reserve their shadow memory beyond any such limit; see the release build"
     exit 0
 fi
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cp -r "$2/data" "$WORK/"
-cd "$WORK"
-failures=0
 out_of_memory=0
 for limit in $(seq 16000 4000 1048576); do
     status=0
-    (ulimit -v "$limit"; exec "$BUILD/quorin" --headless --threads 1 --frames 20) >/dev/null 2>err.txt || status=$?
+    (ulimit -v "$limit"; exec "$QUORIN" --headless --threads 1 --frames 20) >/dev/null 2>err.txt || status=$?
     if grep -q "error while loading shared libraries" err.txt; then
         continue
     fi
     if [ "$status" -ge 128 ]; then
-        echo "FAIL: under $limit kB the program died of signal $((status - 128)):"; cat err.txt
-        failures=$((failures + 1))
+        fail "under $limit kB the program died of signal $((status - 128)):"; cat err.txt
     elif [ "$status" -ne 0 ]; then
         [ "$status" -eq 1 ] && tail -n1 err.txt | grep -q "^quorin: start-up failed: " ||
-            { echo "FAIL: under $limit kB: status $status"; cat err.txt; failures=$((failures + 1)); }
+            { fail "under $limit kB: status $status"; cat err.txt; }
         grep -q "start-up failed: out of memory" err.txt && out_of_memory=$((out_of_memory + 1))
     else
         break
     fi
 done
-[ "$out_of_memory" -gt 0 ] || { echo "FAIL: no limit ran out of memory with the line saying so"; failures=$((failures + 1)); }
+[ "$out_of_memory" -gt 0 ] || fail "no limit ran out of memory with the line saying so"
 [ "$failures" -eq 0 ] && echo "exit_out_of_memory: passed"
 exit $failures

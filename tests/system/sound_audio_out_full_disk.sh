@@ -7,29 +7,22 @@
 # only the line, the status and the run are checked (the unit tests hold
 # the header of a file cut short).
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
 if [ "$(id -u)" -ne 0 ] && [ -z "${QUORIN_IN_NAMESPACE:-}" ] && unshare --user --map-root-user --mount true 2>/dev/null; then
     exec env QUORIN_IN_NAMESPACE=1 unshare --user --map-root-user --mount bash "$0" "$@"
 fi
-WORK=$(mktemp -d)
-mkdir "$WORK/full"
-if mount -t tmpfs -o size=200k tmpfs "$WORK/full" 2>/dev/null; then
-    trap 'umount "$WORK/full"; rm -rf "$WORK"' EXIT
+. "$2/tests/system/lib/scratch.sh"
+mkdir full
+if mount -t tmpfs -o size=200k tmpfs full 2>/dev/null; then
+    on_exit 'umount "$WORK/full"'
     target=full/out.wav
 else
     echo "sound_audio_out_full_disk: no tmpfs can be mounted here; /dev/full stands in for the full disk"
-    trap 'rm -rf "$WORK"' EXIT
     target=/dev/full
 fi
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
 # 60 frames are 3 s of sound, 576 kB: the disk fills after a third of it.
-"$BUILD/quorin" --headless --frames 60 --voice "$SOURCE/examples/voice.wav" --audio-out "$target" \
+"$QUORIN" --headless --frames 60 --voice "$SOURCE/examples/voice.wav" --audio-out "$target" \
     --dump frames >/dev/null 2>err.txt
 status=$?
 [ "$status" -eq 3 ] || fail "the run ended with $status, expected 3"

@@ -7,29 +7,21 @@
 # sound server is killed and restarted. The piece runs on through all of it,
 # logs each change once, and has both devices again at the end.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-QUORIN=$BUILD/quorin
+. "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
 . "$SOURCE/tests/system/lib/pulse.sh"
-WORK=$(mktemp -d)
 feeders=()
-cleanup() {
+stop_processes() {
     [ -n "${program:-}" ] && kill "$program" 2>/dev/null
     for pid in "${feeders[@]}"; do kill "$pid" 2>/dev/null; done
-    stop_x_session
-    stop_pulse_server
-    rm -rf "$WORK"
 }
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+on_exit stop_processes
+on_exit stop_x_session
+on_exit stop_pulse_server
 
 start_pulse_server "load-module module-pipe-source source_name=second file=$WORK/second.fifo format=s16le rate=48000 channels=1" ||
     exit 1
 start_x_session || exit 1
-cp -r "$SOURCE/data" "$WORK/"
-cd "$WORK"
 feed() { python3 "$SOURCE/tests/system/lib/tone_feeder.py" "$1" "$2" & feeders+=($!); }
 feed "$PULSE_FIFO" 1000
 mic_feeder=${feeders[-1]}
