@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/pump.h"
 #include "platform/runtime.h"
@@ -84,8 +85,10 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
     }
     std::unique_ptr<platform::sound::CaptureSource> microphone =
         platform::sound::SdlMicrophone::Open(platform::sound::kCaptureRate, options.microphone, &LastOpenProblem());
-    if (!microphone)
+    if (!microphone) {
+        platform::log::Error("microphone: missing (%s)", LastOpenProblem().c_str());
         *result = MMSYSERR_NODRIVER;
+    }
     return microphone;
 }
 
