@@ -46,11 +46,14 @@ QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
                                      (PositiveWDistance(v) < 0.0f ? 4 : 0));
 }
 
-// A triangle clipping would cut to nothing: all three corners outside the
-// first plane it cuts by.
+// Given the planes every corner lies outside of (`all`) and those any
+// corner does (`any`): whether clipping cuts the corners to nothing, which it
+// does when all of them lie outside the first plane it cuts by.
+inline bool AllOutsideFirstCut(unsigned all, unsigned any) { return (all & any & (0u - any)) != 0; }
+
+// A triangle clipping would cut to nothing.
 inline bool ClippedAway(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const unsigned outside = (a | b | c) & 0x7Fu;
-    return (a & b & c & outside & (0u - outside)) != 0;
+    return AllOutsideFirstCut(a & b & c & 0x7Fu, (a | b | c) & 0x7Fu);
 }
 
 // clip.cpp: clips one triangle against the near and far planes (transformed

@@ -133,7 +133,7 @@ bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& la
         const unsigned code = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(left, right), zero))) & 7u;
         all &= code;
         any |= code;
-        if ((all & any & (0u - any)) == 0) return false;
+        if (!AllOutsideFirstCut(all, any)) return false;
     }
     return true;
 }
