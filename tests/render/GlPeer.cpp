@@ -90,15 +90,6 @@ struct GlDraw {
     const RecordedCall* call;
 };
 
-void Multiply(const float* a, const float* b, float* out) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-            out[i * 4 + j] = sum;
-        }
-}
-
 int TextureIndex(const RecordedFrame& frame, std::uint64_t handle) {
     for (std::size_t i = 0; i < frame.textures.size(); ++i)
         if (frame.textures[i].handle == handle) return static_cast<int>(i);
@@ -133,8 +124,8 @@ std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
             d.texture = texture;
             d.screenSpace = (state.fvf & D3DFVF_XYZRHW) != 0;
             float viewProjection[16];
-            Multiply(&state.view.m[0][0], &state.projection.m[0][0], viewProjection);
-            Multiply(&state.world.m[0][0], viewProjection, d.matrix);
+            platform::render::MultiplyMatrices(&state.view.m[0][0], &state.projection.m[0][0], viewProjection);
+            platform::render::MultiplyMatrices(&state.world.m[0][0], viewProjection, d.matrix);
             d.fvf = state.fvf;
             d.mode = i[0] == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
             d.count = static_cast<GLsizei>(i[1] + 2);
