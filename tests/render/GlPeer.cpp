@@ -90,12 +90,6 @@ struct GlDraw {
     const RecordedCall* call;
 };
 
-int TextureIndex(const RecordedFrame& frame, std::uint64_t handle) {
-    for (std::size_t i = 0; i < frame.textures.size(); ++i)
-        if (frame.textures[i].handle == handle) return static_cast<int>(i);
-    return -1;
-}
-
 // The frame's draws with the states each is made with, as the device keeps them.
 std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
     platform::render::DrawState state{};
@@ -117,7 +111,7 @@ std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
         } else if (call.method == "SetFVF") {
             state.fvf = static_cast<DWORD>(i[0]);
         } else if (call.method == "SetTexture" && i[0] == 0) {
-            texture = i[1] ? TextureIndex(frame, i[1]) : -1;
+            texture = i[1] ? frame.TextureIndex(i[1]) : -1;
         } else if (call.method == "DrawPrimitiveUP") {
             GlDraw d{};
             d.state = platform::render::CompileState(state);
