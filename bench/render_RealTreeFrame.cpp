@@ -1,9 +1,12 @@
 // The heaviest frame the installation really draws, frame 320 of the demo
 // voice (the tree grown whole, just before it dissolves), recorded through
-// the device as the scene's code makes it and replayed into a software device on `threads` renderer threads. The clear
-// colour changes from frame to frame, so a frame is never the repeat of the
-// one before. Heap allocations while frames run are reported per frame.
+// the device as the scene's code makes it and replayed into a software
+// device on 1 to 8 renderer threads. The clear colour changes from frame to
+// frame, so a frame is never the repeat of the one before. Heap allocations
+// while frames run are reported per frame.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "bench/AllocationCounter.h"
 #include "bench/render_RealTreeFrame.h"
@@ -36,36 +39,46 @@ const rendertest::RecordedFrame& HeaviestFrame() {
     return heaviest;
 }
 
-SoftwareReplay::SoftwareReplay(int threads) {
-    // The bench app starts first: the runtime is its.
-    const rendertest::RecordedFrame& frame = HeaviestFrame();
-    platform::Options().threads = threads;
-    direct3d = Direct3DCreate9(31);
-    D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
-    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (!direct3d || FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                                   &params, &device)))
-        return;
-    platform::d3d::AsSoftwareDevice(device)->KeepDrawing();
-    replay = std::make_unique<rendertest::FrameReplay>(frame, device);
-}
-
-SoftwareReplay::~SoftwareReplay() {
-    replay.reset();
-    if (device) device->Release();
-    if (direct3d) direct3d->Release();
-}
-
-bool SoftwareReplay::Ready() const { return replay && replay->Ready() && HeaviestFrame().draws > 0; }
-
-void SoftwareReplay::Draw(long frame) { replay->Draw(0xFF000000u | static_cast<D3DCOLOR>(frame & 1)); }
-
 } // namespace treebench
 
 namespace {
 
+// A software device of its own, on `threads` renderer threads, with the frame's textures.
+class SoftwareReplay {
+public:
+    explicit SoftwareReplay(int threads) {
+        // The bench app starts first: the runtime is its.
+        const rendertest::RecordedFrame& frame = treebench::HeaviestFrame();
+        platform::Options().threads = threads;
+        direct3d = Direct3DCreate9(31);
+        D3DPRESENT_PARAMETERS params = testsupport::BackBufferParameters(640, 480);
+        params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        if (!direct3d || FAILED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                                       &params, &device)))
+            return;
+        platform::d3d::AsSoftwareDevice(device)->KeepDrawing();
+        replay = std::make_unique<rendertest::FrameReplay>(frame, device);
+    }
+
+    ~SoftwareReplay() {
+        replay.reset();
+        if (device) device->Release();
+        if (direct3d) direct3d->Release();
+    }
+
+    bool Ready() const { return replay && replay->Ready() && treebench::HeaviestFrame().draws > 0; }
+
+    // The frame again; the clear colour changes with `frame`'s parity.
+    void Draw(long frame) { replay->Draw(0xFF000000u | static_cast<D3DCOLOR>(frame & 1)); }
+
+private:
+    IDirect3D9* direct3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    std::unique_ptr<rendertest::FrameReplay> replay;
+};
+
 void RealTreeFrame(benchmark::State& state) {
-    treebench::SoftwareReplay replay(static_cast<int>(state.range(0)));
+    SoftwareReplay replay(static_cast<int>(state.range(0)));
     if (!replay.Ready()) {
         state.SkipWithError("the frame could not be recorded or replayed");
         return;

@@ -132,26 +132,28 @@ void DumpWriter::Work() {
         freed_.notify_one();
         if (job.repeat) {
             encoded_.wait(lock, [&] { return job.slot->encoded; });
-        } else if (!failed_ || job.frame < failedFrame_) {
-            lock.unlock();
-            Encode(*job.slot, job.frame);
-            lock.lock();
-            job.slot->encoded = true;
-            encoded_.notify_all();
         } else {
-            job.slot->png.clear();
+            if (Wanted(job.frame)) {
+                lock.unlock();
+                Encode(*job.slot, job.frame);
+                lock.lock();
+            } else {
+                job.slot->png.clear();
+            }
             job.slot->encoded = true;
             encoded_.notify_all();
         }
-        // Frames before the one that failed are still written, so that the
-        // failure told is the first in frame order.
-        const bool wanted = (!failed_ || job.frame < failedFrame_) && !job.slot->png.empty();
+        const bool write = Wanted(job.frame) && !job.slot->png.empty();
         lock.unlock();
-        if (wanted) WriteFile(*job.slot, job.frame);
+        if (write) WriteFile(*job.slot, job.frame);
         lock.lock();
         Release(*job.slot);
     }
 }
+
+// With the lock held. Frames before the one that failed are still written,
+// so that the failure told is the first in frame order.
+bool DumpWriter::Wanted(long frame) const { return !failed_ || frame < failedFrame_; }
 
 void DumpWriter::Encode(Slot& slot, long frame) {
     std::string reason;

@@ -56,6 +56,7 @@ private:
     bool SameAsLast(const std::uint32_t* pixels, int pitchBytes) const;
     void Queue(const Job& job, std::unique_lock<std::mutex>& lock);
     void Work();
+    bool Wanted(long frame) const;
     void Encode(Slot& slot, long frame);
     void WriteFile(const Slot& slot, long frame);
     void Release(Slot& slot);

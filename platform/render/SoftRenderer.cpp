@@ -27,18 +27,6 @@ int VertexCount(Primitive primitive, int primitives) {
     return 0;
 }
 
-// Row i of the product is the sum of b's rows weighted by a's row i, added
-// in order of k: each element gets the same sums as the textbook loop, and
-// the compiler can keep a whole row in one vector register.
-void Multiply(const float* a, const float* b, float* out) {
-    for (int i = 0; i < 4; ++i) {
-        float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 4; ++j) row[j] += a[i * 4 + k] * b[k * 4 + j];
-        for (int j = 0; j < 4; ++j) out[i * 4 + j] = row[j];
-    }
-}
-
 } // namespace
 
 int ResolveThreads(int threads) {
@@ -182,7 +170,7 @@ const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
     auto same = [](const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     bool viewProjectionValid = matricesValid_ && same(state.view, lastView_) && same(state.projection, lastProjection_);
     if (!viewProjectionValid) {
-        Multiply(&state.view.m[0][0], &state.projection.m[0][0], viewProjection_);
+        MultiplyMatrices(&state.view.m[0][0], &state.projection.m[0][0], viewProjection_);
         lastView_ = state.view;
         lastProjection_ = state.projection;
         worldsKept_ = 0;
@@ -193,7 +181,7 @@ const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
     KeptWorld& slot = worlds_[nextWorld_];
     nextWorld_ = (nextWorld_ + 1) % kKeptWorlds;
     worldsKept_ = std::min(worldsKept_ + 1, kKeptWorlds);
-    Multiply(&state.world.m[0][0], viewProjection_, slot.product);
+    MultiplyMatrices(&state.world.m[0][0], viewProjection_, slot.product);
     slot.world = state.world;
     return slot.product;
 }

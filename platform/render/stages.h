@@ -14,6 +14,10 @@ namespace platform::render {
 RasterState CompileState(const DrawState& state);
 Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 
+// vertex.cpp: `out` = `a` x `b`, 4 x 4 floats row by row, as the matrices
+// a draw's vertices are transformed by are made.
+void MultiplyMatrices(const float* a, const float* b, float* out);
+
 // vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
 // it is not read for pre-transformed vertices. `argb` receives each vertex's
 // diffuse colour as stored (white when the format has none).
@@ -46,11 +50,14 @@ QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
                                      (PositiveWDistance(v) < 0.0f ? 4 : 0));
 }
 
-// A triangle clipping would cut to nothing: all three corners outside the
-// first plane it cuts by.
+// Given the planes every corner lies outside of (`all`) and those any
+// corner does (`any`): whether clipping cuts the corners to nothing, which it
+// does when all of them lie outside the first plane it cuts by.
+inline bool AllOutsideFirstCut(unsigned all, unsigned any) { return (all & any & (0u - any)) != 0; }
+
+// A triangle clipping would cut to nothing.
 inline bool ClippedAway(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    const unsigned outside = (a | b | c) & 0x7Fu;
-    return (a & b & c & outside & (0u - outside)) != 0;
+    return AllOutsideFirstCut(a & b & c & 0x7Fu, (a | b | c) & 0x7Fu);
 }
 
 // clip.cpp: clips one triangle against the near and far planes (transformed

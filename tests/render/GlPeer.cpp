@@ -82,28 +82,12 @@ void main() {
 struct GlDraw {
     RasterState state;
     int texture;  // index into the frame's textures; -1: none
-    bool screenSpace;
+    platform::render::VertexLayout layout;
     float matrix[16];
-    DWORD fvf;
     GLenum mode;
     GLsizei count;
     const RecordedCall* call;
 };
-
-void Multiply(const float* a, const float* b, float* out) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-            out[i * 4 + j] = sum;
-        }
-}
-
-int TextureIndex(const RecordedFrame& frame, std::uint64_t handle) {
-    for (std::size_t i = 0; i < frame.textures.size(); ++i)
-        if (frame.textures[i].handle == handle) return static_cast<int>(i);
-    return -1;
-}
 
 // The frame's draws with the states each is made with, as the device keeps them.
 std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
@@ -126,16 +110,16 @@ std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
         } else if (call.method == "SetFVF") {
             state.fvf = static_cast<DWORD>(i[0]);
         } else if (call.method == "SetTexture" && i[0] == 0) {
-            texture = i[1] ? TextureIndex(frame, i[1]) : -1;
+            texture = i[1] ? frame.TextureIndex(i[1]) : -1;
         } else if (call.method == "DrawPrimitiveUP") {
             GlDraw d{};
+            // A format the device does not draw was not drawn there either.
+            if (!platform::render::DecodeVertexFormat(state.fvf, static_cast<int>(i[3]), d.layout)) continue;
             d.state = platform::render::CompileState(state);
             d.texture = texture;
-            d.screenSpace = (state.fvf & D3DFVF_XYZRHW) != 0;
             float viewProjection[16];
-            Multiply(&state.view.m[0][0], &state.projection.m[0][0], viewProjection);
-            Multiply(&state.world.m[0][0], viewProjection, d.matrix);
-            d.fvf = state.fvf;
+            platform::render::MultiplyMatrices(&state.view.m[0][0], &state.projection.m[0][0], viewProjection);
+            platform::render::MultiplyMatrices(&state.world.m[0][0], viewProjection, d.matrix);
             d.mode = i[0] == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
             d.count = static_cast<GLsizei>(i[1] + 2);
             d.call = &call;
@@ -380,27 +364,30 @@ void GlPeer::Draw(std::uint32_t clearColour) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s.mipmapping ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             }
         }
-        if (first || d.fvf != last->fvf) {
-            const GLsizei stride = static_cast<GLsizei>(d.call->ints[3]);
-            const bool normal = (d.fvf & D3DFVF_NORMAL) != 0;
-            const std::size_t diffuseAt = (d.screenSpace ? 16 : 12) + (normal ? 12 : 0);
-            glUniform1i(c.screenSpaceAt, d.screenSpace ? 1 : 0);
+        const platform::render::VertexLayout& layout = d.layout;
+        if (first || !(layout == last->layout)) {
+            glUniform1i(c.screenSpaceAt, layout.pretransformed ? 1 : 0);
             glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, d.screenSpace ? 4 : 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-            if (d.fvf & D3DFVF_DIFFUSE) {
+            glVertexAttribPointer(0, layout.pretransformed ? 4 : 3, GL_FLOAT, GL_FALSE, layout.stride, nullptr);
+            if (layout.diffuseOffset >= 0) {
                 glEnableVertexAttribArray(1);
-                glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                                      reinterpret_cast<const void*>(diffuseAt));
+                glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, layout.stride,
+                                      reinterpret_cast<const void*>(static_cast<std::size_t>(layout.diffuseOffset)));
             } else {
                 glDisableVertexAttribArray(1);
                 glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
             }
-            const std::size_t texAt = diffuseAt + ((d.fvf & D3DFVF_DIFFUSE) ? 4 : 0);
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(texAt));
+            if (layout.texCoordOffset >= 0) {
+                glEnableVertexAttribArray(2);
+                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, layout.stride,
+                                      reinterpret_cast<const void*>(static_cast<std::size_t>(layout.texCoordOffset)));
+            } else {
+                glDisableVertexAttribArray(2);
+                glVertexAttrib2f(2, 0.0f, 0.0f);
+            }
         }
-        if (!d.screenSpace) glUniformMatrix4fv(c.matrixAt, 1, GL_FALSE, d.matrix);
-        const std::size_t stride = static_cast<std::size_t>(d.call->ints[3]);
+        if (!layout.pretransformed) glUniformMatrix4fv(c.matrixAt, 1, GL_FALSE, d.matrix);
+        const std::size_t stride = static_cast<std::size_t>(layout.stride);
         at = (at + stride - 1) / stride * stride;
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(d.call->data.size()),
                         d.call->data.data());

@@ -12,12 +12,6 @@ namespace {
 
 using platform::d3d::RecordedCall;
 
-bool Known(const RecordedFrame& frame, std::uint64_t handle) {
-    for (const RecordedTexture& t : frame.textures)
-        if (t.handle == handle) return true;
-    return false;
-}
-
 // Reads every level of a texture the frame drew with.
 RecordedTexture CopyTexture(std::uint64_t handle) {
     RecordedTexture copy;
@@ -44,6 +38,12 @@ RecordedTexture CopyTexture(std::uint64_t handle) {
 
 } // namespace
 
+int RecordedFrame::TextureIndex(std::uint64_t handle) const {
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        if (textures[i].handle == handle) return static_cast<int>(i);
+    return -1;
+}
+
 RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::function<void()>& run) {
     RecordedFrame recorded;
     platform::d3d::CallLog log;
@@ -51,7 +51,8 @@ RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::functi
     log.StreamTo([&](const RecordedCall& call) {
         if (!wanted()) return;
         recorded.calls.push_back(call);
-        if (call.method == "SetTexture" && call.ints.size() == 2 && call.ints[1] != 0 && !Known(recorded, call.ints[1]))
+        if (call.method == "SetTexture" && call.ints.size() == 2 && call.ints[1] != 0 &&
+            recorded.TextureIndex(call.ints[1]) < 0)
             recorded.textures.push_back(CopyTexture(call.ints[1]));
         if (call.method == "DrawPrimitiveUP" && SUCCEEDED(call.result)) {
             ++recorded.draws;
@@ -127,9 +128,8 @@ FrameReplay::~FrameReplay() {
 }
 
 IDirect3DTexture9* FrameReplay::TextureFor(std::uint64_t handle) const {
-    for (std::size_t i = 0; i < frame.textures.size(); ++i)
-        if (frame.textures[i].handle == handle) return textures[i];
-    return nullptr;
+    const int index = frame.TextureIndex(handle);
+    return index < 0 ? nullptr : textures[static_cast<std::size_t>(index)];
 }
 
 void FrameReplay::Draw(D3DCOLOR clearColour) const {

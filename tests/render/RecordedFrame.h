@@ -26,6 +26,9 @@ struct RecordedFrame {
     std::vector<RecordedTexture> textures;
     int draws = 0;
     long triangles = 0;
+
+    // The place in `textures` of the texture recorded as `handle`; -1 for none.
+    int TextureIndex(std::uint64_t handle) const;
 };
 
 // Runs `run`, in which devices are made and frames run, and keeps the calls

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "events/World.h"
+#include "platform/render/FrameOutput.h"
 #include "platform/runtime.h"
 #include "tests/render/GoldenImage.h"
 #include "tests/support/RandomStream.h"
@@ -81,6 +82,7 @@ TEST_F(TreeFrames, TheTrunkTheGrownTreeAndItsDissolutionAreTheStoredPictures)
     const std::string grown = FrameWhere([](const Tree& t) { return t.state == Showing && t.stateFrames == 8; });
     const std::string dissolving =
         FrameWhere([](const Tree& t) { return t.state == Dissolving && t.root->visibleStart == 8; });
+    platform::render::FinishFrameOutputs();  // the dumped files are written off the frame path
     EXPECT_EQ(MatchGolden("listening-trunk", trunk), "");
     EXPECT_EQ(MatchGolden("grown-tree", grown), "");
     EXPECT_EQ(MatchGolden("dissolving-tree", dissolving), "");
