@@ -11,19 +11,16 @@ public:
     static constexpr DWORD kLongestDelayMs = 30000;
     static constexpr DWORD kWelcomeWaitMs = 5000;
 
-    enum class Phase { Waiting, Trying, Registered };
-
     void TryStarted(DWORD now);
     void TryFailed(DWORD now);
     void Registered();
 
     bool TryDue(DWORD now) const;
     bool WelcomeOverdue(DWORD now) const;
-    Phase CurrentPhase() const { return phase; }
-    // The wait the next failure will bring.
-    DWORD NextDelay() const { return delay; }
 
 private:
+    enum class Phase { Waiting, Trying, Registered };
+
     Phase phase = Phase::Trying;
     DWORD since = 0; // when the try or the wait began
     DWORD wait = 0;  // the wait now running

@@ -279,13 +279,6 @@ private:
     std::size_t column = 0, row = 0;
 };
 
-bool Refuse(Notes* notes, const std::string& why)
-{
-    if (notes)
-        notes->error = why;
-    return false;
-}
-
 } // namespace
 
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes)

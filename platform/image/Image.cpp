@@ -27,6 +27,13 @@ bool ReadWholeFile(const char* systemName, std::vector<std::uint8_t>* bytes)
 
 } // namespace
 
+bool Refuse(Notes* notes, const std::string& why)
+{
+    if (notes)
+        notes->error = why;
+    return false;
+}
+
 FileFormat DetectFormat(const std::uint8_t* data, std::size_t size)
 {
     static const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -54,9 +61,7 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFor
     case FileFormat::Unknown:
         break;
     }
-    if (notes)
-        notes->error = "not a PNG, JPEG or BMP file";
-    return false;
+    return Refuse(notes, "not a PNG, JPEG or BMP file");
 }
 
 bool LoadImageFile(const char* systemName, Image* out, FileFormat* format)

@@ -33,6 +33,10 @@ struct Notes {
     std::string warnings;
 };
 
+// How every decoder turns a file down: the reason into `notes` when the
+// caller asked for it, and false.
+bool Refuse(Notes* notes, const std::string& why);
+
 enum class FileFormat { Unknown, Bmp, Png, Jpeg };
 
 FileFormat DetectFormat(const std::uint8_t* data, std::size_t size);

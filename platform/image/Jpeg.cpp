@@ -65,20 +65,16 @@ bool Decode(jpeg_decompress_struct& info, JpegErrors& errors, const std::uint8_t
 {
     if (setjmp(errors.escape)) {
         jpeg_destroy_decompress(&info);
-        if (errors.notes)
-            errors.notes->error = errors.message;
-        return false;
+        return Refuse(errors.notes, errors.message);
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     if (info.image_width == 0 || info.image_height == 0 || info.image_width > kMaxImageSide ||
         info.image_height > kMaxImageSide) {
-        if (errors.notes)
-            errors.notes->error = "JPEG of " + std::to_string(info.image_width) + " x " +
-                                  std::to_string(info.image_height) + " pixels is empty or too large";
         jpeg_destroy_decompress(&info);
-        return false;
+        return Refuse(errors.notes, "JPEG of " + std::to_string(info.image_width) + " x " +
+                                        std::to_string(info.image_height) + " pixels is empty or too large");
     }
     info.out_color_space = JCS_RGB;
     info.scale_num = 1;
@@ -105,11 +101,8 @@ bool Decode(jpeg_decompress_struct& info, JpegErrors& errors, const std::uint8_t
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes, int leastSide)
 {
-    if (!data || !out || size == 0) {
-        if (notes)
-            notes->error = "no data";
-        return false;
-    }
+    if (!data || !out || size == 0)
+        return Refuse(notes, "no data");
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     errors.notes = notes;
@@ -122,8 +115,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* n
         decoded = Decode(info, errors, data, size, out, leastSide, row);
     } catch (const std::bad_alloc&) {
         jpeg_destroy_decompress(&info);
-        if (notes)
-            notes->error = "out of memory";
+        Refuse(notes, "out of memory");
     }
     if (!decoded) {
         out->pixels.clear();

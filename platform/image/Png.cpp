@@ -20,13 +20,6 @@ bool FitsTheFile(png_uint_32 width, png_uint_32 height, std::size_t fileSize)
     return leastRowBytes * height <= static_cast<std::uint64_t>(fileSize) * 1032;
 }
 
-bool Refuse(Notes* notes, const std::string& why)
-{
-    if (notes)
-        notes->error = why;
-    return false;
-}
-
 // The simplified reader keeps its last warning in the image record instead
 // of printing it.
 void KeepWarning(const png_image& png, Notes* notes)

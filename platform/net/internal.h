@@ -43,9 +43,5 @@ void SetLastError(int error);
 // Keeps the poller among the pump's message sources.
 void EnsurePolling();
 void StopPolling();
-// Whether a socket is in a state the poller reports on, for reading and
-// for writing.
-bool WantsRead(const SocketRecord& record);
-bool WantsWrite(const SocketRecord& record);
 
 } // namespace platform::net

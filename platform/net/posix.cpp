@@ -216,7 +216,7 @@ int PendingError(int fd)
     return error == 0 ? 0 : ToSocketError(error);
 }
 
-void Poll(PollEntry* entries, std::size_t count, int waitMs)
+void Poll(PollEntry* entries, std::size_t count)
 {
     // Kept between passes: the pump polls on every pass of the loop.
     static std::vector<pollfd> fds;
@@ -225,7 +225,7 @@ void Poll(PollEntry* entries, std::size_t count, int waitMs)
         fds[i].fd = entries[i].fd;
         fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0));
     }
-    if (::poll(fds.data(), fds.size(), waitMs) < 0)
+    if (::poll(fds.data(), fds.size(), 0) < 0)
         return;
     for (std::size_t i = 0; i < count; ++i) {
         entries[i].readable = (fds[i].revents & POLLIN) != 0;

@@ -44,8 +44,8 @@ struct PollEntry {
     bool writable;
     bool broken;
 };
-// Checks readiness, waiting up to `waitMs` for some (0: not at all).
-void Poll(PollEntry* entries, std::size_t count, int waitMs = 0);
+// Checks readiness without waiting.
+void Poll(PollEntry* entries, std::size_t count);
 
 // TCP keep-alive: probes after `idleSeconds` of silence, `intervalSeconds`
 // apart, the connection dropped after `count` unanswered ones.

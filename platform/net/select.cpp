@@ -3,6 +3,7 @@
 // thread, with at most one read or accept notification outstanding.
 #include <vector>
 
+#include "platform/backend/Backend.h"
 #include "platform/net/internal.h"
 #include "platform/net/posix.h"
 #include "platform/pump.h"
@@ -22,8 +23,6 @@ void Post(SOCKET handle, const SocketRecord& record, long event, int error = 0)
         PostMessageA(record.window, record.message, handle, SelectLParam(event, error));
 }
 
-} // namespace
-
 bool WantsRead(const SocketRecord& record)
 {
     switch (record.state) {
@@ -38,8 +37,6 @@ bool WantsWrite(const SocketRecord& record)
 {
     return (record.state == StreamState::Connecting && !record.connectDecided) || record.writeAwaited;
 }
-
-namespace {
 
 void FinishConnect(SOCKET handle, SocketRecord& record, int error)
 {
@@ -152,22 +149,17 @@ Poller& ThePoller()
 
 } // namespace
 
-// Only what the poller would post on wakes the wait: a stream whose read
-// notification is still out does not, or data left unread would spin it.
+// The pump's own wait rule, so that a program waiting on sockets alone wakes
+// for exactly what the next pass would post.
 void WaitForSocketEvents(int waitMs)
 {
-    std::vector<sys::PollEntry> entries;
-    for (auto& [handle, record] : Table()) {
-        if (!record.window || record.events == 0)
-            continue;
-        if (record.writeDue || (record.state == StreamState::Connecting && record.connectDecided))
-            return;
-        const bool read = WantsRead(record) && (record.state != StreamState::Connected || record.readArmed);
-        const bool write = WantsWrite(record);
-        if (read || write)
-            entries.push_back(sys::PollEntry{record.fd, read, write, false, false, false});
-    }
-    sys::Poll(entries.data(), entries.size(), waitMs);
+    // Kept between calls, so that a wait allocates nothing.
+    static WaitSet wait;
+    wait.Reset(0, static_cast<std::uint32_t>(waitMs));
+    ThePoller().AddToWait(wait);
+    std::vector<pollfd>& descriptors = wait.Descriptors();
+    WaitForDescriptors(descriptors.data(), static_cast<int>(descriptors.size()),
+                       static_cast<std::int64_t>(wait.Deadline() - wait.Now()) * 1000000);
 }
 
 void EnsurePolling()

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <cstdio>
-#include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/JpegWriter.h"
 #include "tools/imageserver/ImageDecoder.h"
 
 namespace {
@@ -63,28 +63,14 @@ void WritePng(const std::string& path, const Image& image)
 
 void WriteJpeg(const std::string& path, const Image& image)
 {
-    std::vector<std::uint8_t> rgb = Rgb(image);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = image.width;
-    info.image_height = image.height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = rgb.data() + info.next_scanline * image.width * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
+    const std::vector<std::uint8_t> rgb = Rgb(image);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+    const std::vector<std::uint8_t> bytes =
+        testsupport::EncodeJpeg(image.width, image.height, 95, [&](int y, std::uint8_t* row) {
+            std::copy_n(rgb.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes, row);
+        });
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteBmp(const std::string& path, const Image& image)

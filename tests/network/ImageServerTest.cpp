@@ -15,6 +15,8 @@
 #include "tests/network/NetworkFixture.h"
 #include "tools/imageserver/ImageServer.h"
 
+using nettest::Occurrences;
+
 namespace {
 
 constexpr DWORD kInterval = 20;
@@ -125,14 +127,6 @@ void WriteSolidPng(const std::filesystem::path& path, std::uint8_t red)
 void Age(const std::filesystem::path& path, int hours)
 {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
-}
-
-int Occurrences(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 ::testing::AssertionResult NoRepeats(const std::vector<int>& seen)

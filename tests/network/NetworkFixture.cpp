@@ -163,4 +163,12 @@ std::vector<BYTE> Picture(BYTE seed, std::size_t length)
     return bytes;
 }
 
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace nettest

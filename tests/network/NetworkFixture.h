@@ -73,4 +73,7 @@ protected:
 
 std::vector<BYTE> Picture(BYTE seed, std::size_t length = kPictureBytes);
 
+// How often `part` occurs in `text` (a captured log), overlaps counted.
+int Occurrences(const std::string& text, const std::string& part);
+
 } // namespace nettest

@@ -11,17 +11,10 @@
 #include "platform/multimedia.h"
 #include "tests/network/NetworkFixture.h"
 
+using nettest::Occurrences;
 using nettest::Picture;
 
 namespace {
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class PeerLinkReconnectTest : public nettest::NetworkTest {
 protected:
@@ -110,11 +103,11 @@ TEST_F(PeerLinkReconnectTest, TheLogTellsEachChangeOnceAndNothingThatRepeats)
     PumpFor(50);
     const std::string log = testing::internal::GetCapturedStderr();
     const std::string endpoint = "127.0.0.1:" + std::to_string(server.port);
-    EXPECT_EQ(CountOf(log, "image link: connecting to " + endpoint), 1) << log;
-    EXPECT_EQ(CountOf(log, "registered as slot 3"), 1) << log;
-    EXPECT_EQ(CountOf(log, "registered as slot 4"), 1) << log;
-    EXPECT_EQ(CountOf(log, "connection to " + endpoint + " lost\n"), 1) << log;
-    EXPECT_EQ(CountOf(log, "\n"), 4) << log;
+    EXPECT_EQ(Occurrences(log, "image link: connecting to " + endpoint), 1) << log;
+    EXPECT_EQ(Occurrences(log, "registered as slot 3"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "registered as slot 4"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "connection to " + endpoint + " lost\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "\n"), 4) << log;
 }
 
 TEST_F(PeerLinkReconnectTest, ARefusalIsLoggedOnceEvenWhileTheLinkKeepsTrying)
@@ -126,7 +119,7 @@ TEST_F(PeerLinkReconnectTest, ARefusalIsLoggedOnceEvenWhileTheLinkKeepsTrying)
     RunUntil([&] { return (tries = CountEvents(WM_PEER_TCP, FD_CONNECT)) >= 4; });
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_GE(tries, 4);
-    EXPECT_EQ(CountOf(log, "refused, trying again"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "refused, trying again"), 1) << log;
 }
 
 TEST_F(PeerLinkReconnectTest, APortOutOfRangeIsUsedAsSixteenBitsAndTheLogSaysSo)
@@ -230,6 +223,6 @@ TEST_F(PeerLinkReconnectTest, AHostThatDoesNotResolveIsLookedUpAgainOnEveryTry)
     const SOCKET connection = AcceptWhileRunning();
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(connection, INVALID_SOCKET) << "the host was not looked up again";
-    EXPECT_EQ(CountOf(log, "cannot resolve 127.0.0.1, trying again"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "cannot resolve 127.0.0.1, trying again"), 1) << log;
     closesocket(connection);
 }

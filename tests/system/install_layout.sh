@@ -6,13 +6,9 @@
 # the state folder, the service manager hears READY, WATCHDOG and STOPPING,
 # and nothing is written anywhere else.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-WORK=$(mktemp -d)
+. "$2/tests/system/lib/scratch.sh"
 server=""
-trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+on_exit '[ -z "$server" ] || kill "$server" 2>/dev/null'
 
 PREFIX=$WORK/prefix
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" 2>&1 || { cat "$WORK/install.txt"; fail "cmake --install failed"; exit 1; }

@@ -4,15 +4,12 @@
 # folder whose bitmap header claims 20000 x 20000 pixels, and a clean end on
 # SIGTERM.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
+. "$2/tests/system/lib/scratch.sh"
 SERVER=$BUILD/tools/imageserver/quorin-imageserver
 INSTALLATIONS=$SOURCE/tests/system/lib/standin_installations.py
-WORK=$(mktemp -d)
 first=""
-trap '[ -n "$first" ] && kill "$first" 2>/dev/null; rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
+on_exit '[ -z "$first" ] || kill "$first" 2>/dev/null'
+# The shared fail(), and the server's own words on what went wrong.
 fail() { echo "FAIL: $*"; cat err.txt 2>/dev/null; failures=$((failures + 1)); }
 expect_status() {
     local expected=$1; shift

@@ -5,13 +5,9 @@
 # slot. With --reconnect both get their registration; without it neither
 # does, as the link was made. The operator's log tells each change once.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-WORK=$(mktemp -d)
+. "$2/tests/system/lib/scratch.sh"
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+on_exit 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done'
 FAKE="python3 $SOURCE/tests/system/lib/fake_imageserver.py"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }

@@ -14,16 +14,6 @@ const char* const kEventNames[kEventKinds] = {
     "failed send", "folder",      "file",
 };
 
-void Write(bool error, const char* format, va_list arguments)
-{
-    char line[900];
-    std::vsnprintf(line, sizeof line, format, arguments);
-    if (error)
-        platform::log::Error("%s", line);
-    else
-        platform::log::Info("%s", line);
-}
-
 } // namespace
 
 bool ServerLog::Admit(Event event, std::uint32_t now)
@@ -52,22 +42,30 @@ void ServerLog::Close(Event event)
 
 void ServerLog::Info(Event event, const char* format, ...)
 {
-    if (!Admit(event, timeGetTime()))
-        return;
     va_list arguments;
     va_start(arguments, format);
-    Write(false, format, arguments);
+    Write(platform::log::Level::Info, event, format, arguments);
     va_end(arguments);
 }
 
 void ServerLog::Error(Event event, const char* format, ...)
 {
-    if (!Admit(event, timeGetTime()))
-        return;
     va_list arguments;
     va_start(arguments, format);
-    Write(true, format, arguments);
+    Write(platform::log::Level::Error, event, format, arguments);
     va_end(arguments);
+}
+
+void ServerLog::Write(platform::log::Level level, Event event, const char* format, va_list arguments)
+{
+    if (!Admit(event, timeGetTime()))
+        return;
+    char line[900];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    if (level == platform::log::Level::Error)
+        platform::log::Error("%s", line);
+    else
+        platform::log::Info("%s", line);
 }
 
 void ServerLog::Summarise(std::uint32_t now)

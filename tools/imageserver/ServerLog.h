@@ -4,7 +4,10 @@
 // peer that keeps failing, cannot fill the disk.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+
+#include "platform/log.h"
 
 namespace imageserver {
 
@@ -42,6 +45,7 @@ private:
 
     // Whether the line may be written now; counts it otherwise.
     bool Admit(Event event, std::uint32_t now);
+    void Write(platform::log::Level level, Event event, const char* format, va_list arguments);
     void Close(Event event);
 
     Burst bursts[kEventKinds];

@@ -4,11 +4,7 @@
 # /usr, depends on SDL2's library, and its programs and units name /usr.
 # Registered only where dpkg-deb exists (see cmake/Install.cmake).
 set -u
-BUILD=$(cd "$1" && pwd)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$2/tests/system/lib/scratch.sh"
 
 (cd "$BUILD" && cpack -G DEB -B "$WORK" >"$WORK/cpack.txt" 2>&1) || { cat "$WORK/cpack.txt"; fail "cpack failed"; exit 1; }
 package=$(ls "$WORK"/quorin_*.deb 2>/dev/null | head -n 1)
