@@ -435,11 +435,8 @@ bool pathChosen = false;
 
 void ChoosePath()
 {
-    if (pathChosen)
-        return;
-    __builtin_cpu_init();
-    wideVectors = __builtin_cpu_supports("avx");
-    pathChosen = true;
+    if (!pathChosen)
+        fftpath::UseWide(true);
 }
 
 void Conjugate(float* data, int n)
