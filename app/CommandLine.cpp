@@ -29,6 +29,17 @@ bool ParseLong(const std::string& text, long minimum, long* value)
     return true;
 }
 
+// A whole number from `minimum` to `maximum`; `value` is left alone when the
+// text is not one.
+bool ParseInt(const std::string& text, int minimum, int maximum, int* value)
+{
+    long parsed = 0;
+    if (!ParseLong(text, minimum, &parsed) || parsed > maximum)
+        return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
 bool ParseSeconds(const std::string& text, double* value)
 {
     if (text.empty())
@@ -57,14 +68,14 @@ bool IsVideoName(const std::string& name)
 bool ParseSize(const std::string& text, int* width, int* height)
 {
     const auto x = text.find('x');
-    long w = 0;
-    long h = 0;
-    if (x == std::string::npos || !ParseLong(text.substr(0, x), 16, &w) || !ParseLong(text.substr(x + 1), 16, &h))
+    int w = 0;
+    int h = 0;
+    if (x == std::string::npos || !ParseInt(text.substr(0, x), 16, 7680, &w) || !ParseInt(text.substr(x + 1), 16, 4320, &h))
         return false;
-    if (w > 7680 || h > 4320 || w % 2 != 0 || h % 2 != 0)
+    if (w % 2 != 0 || h % 2 != 0)
         return false;
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
+    *width = w;
+    *height = h;
     return true;
 }
 
@@ -100,15 +111,7 @@ const std::map<std::string, OptionSpec>& Specs()
         {"--escape-at", {1, [](Options& o, const std::string& a, auto&) { return ParseLong(a, 0, &o.escapeAt); }}},
         {"--dump", {1, [](Options& o, const std::string& a, auto&) { o.dumpDir = a; return !a.empty(); }}},
         {"--audio-out", {1, [](Options& o, const std::string& a, auto&) { o.audioOut = a; return !a.empty(); }}},
-        {"--threads",
-         {1,
-          [](Options& o, const std::string& a, auto&) {
-              long threads = 0;
-              if (!ParseLong(a, 1, &threads) || threads > 64)
-                  return false;
-              o.threads = static_cast<int>(threads);
-              return true;
-          }}},
+        {"--threads", {1, [](Options& o, const std::string& a, auto&) { return ParseInt(a, 1, 64, &o.threads); }}},
         {"--sheet", {1, [](Options& o, const std::string& a, auto&) { o.sheetFile = a; return !a.empty(); }}},
         {"--trace-frame",
          {2,
@@ -118,15 +121,7 @@ const std::map<std::string, OptionSpec>& Specs()
           }}},
         {"--verbose", {0, [](Options& o, auto&, auto&) { return o.verbose = true; }}},
         {"--quiet", {0, [](Options& o, auto&, auto&) { return o.quiet = true; }}},
-        {"--display",
-         {1,
-          [](Options& o, const std::string& a, auto&) {
-              long display = 0;
-              if (!ParseLong(a, 0, &display) || display > 63)
-                  return false;
-              o.display = static_cast<int>(display);
-              return true;
-          }}},
+        {"--display", {1, [](Options& o, const std::string& a, auto&) { return ParseInt(a, 0, 63, &o.display); }}},
         {"--microphone", {1, [](Options& o, const std::string& a, auto&) { o.microphone = a; return !a.empty(); }}},
         {"--speakers", {1, [](Options& o, const std::string& a, auto&) { o.speakers = a; return !a.empty(); }}},
         {"--reconnect", {0, [](Options& o, auto&, auto&) { return o.reconnect = true; }}},

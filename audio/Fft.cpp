@@ -315,12 +315,9 @@ FFT_INLINE Eight<V> EightPoint(const Eight<V>& in)
     return Eight<V>{e0 + o0, e1 + o1, e2 + o2, e3 + o3, e0 - o0, e1 - o1, e2 - o2, e3 - o3};
 }
 
-// The first pass of a size that is a power of eight, where every twiddle
-// factor is 1, two blocks at a time like the four-point one below: block m
-// of the eight reads input reverse(m) of the stride.
 // Blocks reverse(r) and reverse(r) + n/2 of two neighbouring columns' eight
 // points, taken apart into each block's eight.
-FFT_INLINE void StoreBlockPair(float* first, int n, const Eight<Vec>& z)
+FFT_INLINE void StoreBlocks(float* first, int n, const Eight<Vec>& z)
 {
     float* second = first + n;
     Store(first, __builtin_shufflevector(z.y0, z.y1, 0, 1, 4, 5));
@@ -333,23 +330,22 @@ FFT_INLINE void StoreBlockPair(float* first, int n, const Eight<Vec>& z)
     Store(second + 12, __builtin_shufflevector(z.y6, z.y7, 2, 3, 6, 7));
 }
 
-FFT_INLINE void StoreBlocks(float* first, int n, const Eight<Vec>& z)
-{
-    StoreBlockPair(first, n, z);
-}
-
 // Four columns: the second pair's blocks lie n/4 points after the first's.
 FFT_INLINE void StoreBlocks(float* first, int n, const Eight<WideVec>& z)
 {
     const auto low = [](WideVec v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); };
     const auto high = [](WideVec v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); };
-    StoreBlockPair(first, n,
-                   Eight<Vec>{low(z.y0), low(z.y1), low(z.y2), low(z.y3), low(z.y4), low(z.y5), low(z.y6), low(z.y7)});
-    StoreBlockPair(first + n / 2, n,
-                   Eight<Vec>{high(z.y0), high(z.y1), high(z.y2), high(z.y3), high(z.y4), high(z.y5), high(z.y6),
-                              high(z.y7)});
+    StoreBlocks(first, n,
+                Eight<Vec>{low(z.y0), low(z.y1), low(z.y2), low(z.y3), low(z.y4), low(z.y5), low(z.y6), low(z.y7)});
+    StoreBlocks(first + n / 2, n,
+                Eight<Vec>{high(z.y0), high(z.y1), high(z.y2), high(z.y3), high(z.y4), high(z.y5), high(z.y6),
+                           high(z.y7)});
 }
 
+// The first pass of a size that is a power of eight, where every twiddle
+// factor is 1, as many columns at a time as V holds points, like the
+// four-point one below: block m of the eight reads input reverse(m) of the
+// stride.
 template <typename V>
 FFT_INLINE void UnitRadix8GatherPass(const float* in, float* out, int n, const BitReversal& reverse)
 {
@@ -439,11 +435,8 @@ bool pathChosen = false;
 
 void ChoosePath()
 {
-    if (pathChosen)
-        return;
-    __builtin_cpu_init();
-    wideVectors = __builtin_cpu_supports("avx");
-    pathChosen = true;
+    if (!pathChosen)
+        fftpath::UseWide(true);
 }
 
 void Conjugate(float* data, int n)

@@ -9,9 +9,9 @@ public:
     TitleSprite();
     ~TitleSprite() override;
     bool Init(RenderDevice* renderDevice, int screenWidth, int screenHeight);
-    // Opacity 0..255; the image stays centred whatever the zoom.
     // The sprite's own Draw stays callable beside this one.
     using Sprite::Draw;
+    // Opacity 0..255; the image stays centred whatever the zoom.
     void Draw(IDirect3DDevice9* device, int alpha, float zoom);
 
     Texture picture;

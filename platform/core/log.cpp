@@ -15,25 +15,25 @@ const char* program = "quorin";
 bool enabled = true;
 bool quiet = false;
 
-// The wall time of the first line on the simulated clock, in milliseconds
-// since the epoch; the simulated time is added to it.
+// Milliseconds since the epoch, by the wall clock.
+long long WallMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The wall time of the first line on the simulated clock; the simulated time
+// is added to it.
 long long SimulatedEpochMs()
 {
-    static const long long start = [] {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    }();
+    static const long long start = WallMs();
     return start;
 }
 
 long long NowMs()
 {
-    if (clock::IsSimulated())
-        return SimulatedEpochMs() + clock::Now();
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return clock::IsSimulated() ? SimulatedEpochMs() + clock::Now() : WallMs();
 }
 
 void Write(Level level, const char* format, va_list arguments)

@@ -17,14 +17,17 @@ constexpr UINT kSocketMessage = WM_USER + 7;
 // On the real clock, headless: frames come every 51 ms as in the installation.
 class PumpWaitTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { StartAfresh(); }
+    void TearDown() override { platform::ResetRuntime(); }
+
+    // A runtime that has seen no frame yet, so no rhythm either.
+    static void StartAfresh()
     {
         platform::ResetRuntime();
         platform::Options().headless = true;
         platform::Options().realtime = true;
         ASSERT_TRUE(platform::StartRuntime());
     }
-    void TearDown() override { platform::ResetRuntime(); }
 };
 
 // Counts the loop's passes during one frame period, once the rhythm is
@@ -82,10 +85,7 @@ TEST_F(PumpWaitTest, AWakeUpFromAnotherThreadEndsTheSleep)
     WatchedWindow quiet;
     ASSERT_TRUE(quiet.Create(nullptr, SW_SHOW, "Quorin", "Quorin", 0, 640, 480));
     quiet.Run();
-    platform::ResetRuntime();
-    platform::Options().headless = true;
-    platform::Options().realtime = true;
-    ASSERT_TRUE(platform::StartRuntime());
+    ASSERT_NO_FATAL_FAILURE(StartAfresh());
 
     static std::atomic<bool> stop{false};
     stop = false;

@@ -28,7 +28,6 @@ distance() {
     compare -metric RMSE area.png "$3" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
 }
 
-# The bars beside (or above and below) the picture area of $1 are black.
 # How far the picture area of $1 is from the frame $3 scaled up to it with the filter $4.
 scaled_distance() {
     convert "$1" -crop "$2" +repage area.png
@@ -36,6 +35,7 @@ scaled_distance() {
     compare -metric RMSE area.png scaled.png null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p'
 }
 
+# The bars beside (or above and below) the picture area of $1 are black.
 check_bars() {
     if [ "$x" -gt 0 ]; then
         [ "$(brightest "$1" "${x}x${height}+0+0")" -le 8 ] || fail "$what: the left bar of $1 is not black"

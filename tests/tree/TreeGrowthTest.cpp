@@ -251,34 +251,18 @@ TEST_F(TreeGrowth, LightsScatterAroundTheProjectedWithdrawingEnd)
         root.branchCount = 0; // the trunk alone sheds light
         Grow(-4);
         platform::srand(1234);
-        const int a1 = platform::rand() % 360;
-        const int r1 = platform::rand() % 36 - 18;
-        const int a2 = platform::rand() % 360;
-        const int r2 = platform::rand() % 36 - 18;
-        const int life = platform::rand() % 12 + 12;
-        platform::srand(1234);
         EXPECT_FALSE(Grow(-4));
 
         const Vector3& c = root.rings[5].center;
-        const double p[4] = {c.x, c.y, c.z, 1.0};
-        double viewed[4] = {};
-        double q[4] = {};
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i)
-                viewed[j] += p[i] * view.m[i][j];
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i)
-                q[j] += viewed[i] * projection.m[i][j];
-        const double half = width / 2;
-        const double sx = (q[0] / q[3]) * half + half;
-        const double sy = -(q[1] / q[3]) * 240.0 + 240.0;
-
+        testsupport::RandomStream stream(1234);
+        const treetest::ExpectedLight expected = treetest::LightAround(
+            c.x, c.y, c.z, root.placement, tree::Identity(), view, projection, width, 480, stream);
         const LightParticle& light = world.lightParticles->pool[2];
-        EXPECT_NEAR(light.x, sx + r1 * std::sin(a1 * 0.017453289), 1e-2) << width;
-        EXPECT_NEAR(light.y, sy + r2 * std::cos(a2 * 0.017453289), 1e-2) << width;
+        EXPECT_NEAR(light.x, expected.x, 1e-2) << width;
+        EXPECT_NEAR(light.y, expected.y, 1e-2) << width;
         EXPECT_EQ(light.halfSize, 4.0f);
-        EXPECT_EQ(light.life, life);
-        EXPECT_EQ(light.maxLife, life);
+        EXPECT_EQ(light.life, expected.life);
+        EXPECT_EQ(light.maxLife, expected.life);
         EXPECT_GT(world.lightParticles->pool[3].life, 0);
         EXPECT_EQ(world.lightParticles->pool[4].life, 0);
     }

@@ -51,18 +51,14 @@ void PumpEvents()
     }
 }
 
-// Only the realtime run waits: the simulated clock never sleeps.
-void Wait(pollfd* descriptors, int count, std::int64_t nanoseconds)
-{
-    WaitForDescriptors(descriptors, count, nanoseconds);
-}
-
 void ShowCursor(bool) {}
 
 void Present(HWND, const std::uint32_t*, int, int, int, int) {}
 
+// Without a window system only the pump's own descriptors can wake a wait
+// (only the realtime run waits: the simulated clock never sleeps).
 const Backend headless = {
-    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present,
+    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors, ShowCursor, Present,
 };
 
 } // namespace
