@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/FrameStats.h"
-#include "app/Window.h"
+#include "common/Window.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
 #include "graphics/RenderDevice.h"

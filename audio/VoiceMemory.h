@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/PtrList.h"
+#include "common/PtrList.h"
 
 class MusicPlayer;
 class SoundSegment;

@@ -17,8 +17,8 @@
 #include "platform/com.h"
 #include "platform/core/clock.h"
 #include "platform/image/Image.h"
-#include "platform/render/FrameOutput.h"
-#include "platform/render/PngFile.h"
+#include "platform/output/FrameOutput.h"
+#include "platform/output/PngFile.h"
 #include "platform/runtime.h"
 
 namespace {

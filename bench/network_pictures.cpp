@@ -12,7 +12,7 @@
 #include "network/PeerLink.h"
 #include "platform/runtime.h"
 #include "platform/user.h"
-#include "tools/imageserver/ImageDecoder.h"
+#include "tools/imageserver/PictureReader.h"
 #include "visuals/FloatingImageField.h"
 #include "tests/support/JpegWriter.h"
 

@@ -15,7 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "platform/record/Container.h"
 #include "platform/record/Queue.h"
 #include "platform/record/Timeline.h"
@@ -68,10 +68,10 @@ void RecordFramePath(benchmark::State& state)
     std::uint32_t clock = 51;
     long allocations = 0;
     for (auto _ : state) {
-        const long before = bench::HeapAllocations();
+        const testsupport::AllocationCount count;
         queue.PushSound(0, soundDone, sound.data(), kSoundFrames, false);
         queue.PushFrame(pixels.data(), kWidth, kHeight, kWidth * 4, clock, false);
-        allocations += bench::HeapAllocations() - before;
+        allocations += static_cast<long>(count.Count());
         soundDone += kSoundFrames;
         clock += 51;
         // The worker's side, to make room again.

@@ -7,7 +7,7 @@
 #include <dirent.h>
 
 #include "bench/render_RealTreeFrame.h"
-#include "tests/render/GlPeer.h"
+#include "tests/support/GlPeer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "bench/render_RealTreeFrame.h"
 #include "bench/tree_BenchApp.h"
 #include "app/App.h"
@@ -86,11 +86,11 @@ void RealTreeFrame(benchmark::State& state) {
     long frame = 0;
     // The first frames size the renderer's buffers; the rest must not allocate.
     for (; frame < 3; ++frame) replay.Draw(frame);
-    const long before = bench::HeapAllocations();
+    const testsupport::AllocationCount count;
     const long first = frame;
     for (auto _ : state) replay.Draw(frame++);
     const rendertest::RecordedFrame& recorded = treebench::HeaviestFrame();
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::HeapAllocations() - before) / (frame - first);
+    state.counters["allocs_per_frame"] = static_cast<double>(count.Count()) / (frame - first);
     state.counters["draws"] = recorded.draws;
     state.counters["triangles"] = static_cast<double>(recorded.triangles);
 }

@@ -2,7 +2,7 @@
 // its peers'.
 #pragma once
 
-#include "tests/render/RecordedFrame.h"
+#include "tests/support/RecordedFrame.h"
 
 namespace treebench {
 

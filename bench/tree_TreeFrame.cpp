@@ -5,7 +5,7 @@
 // QUORIN_BENCH_THREADS says otherwise).
 #include <benchmark/benchmark.h>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "bench/tree_BenchApp.h"
 #include "events/FrameSteps.h"
 #include "events/World.h"
@@ -49,14 +49,14 @@ void TreeFrame(benchmark::State& state)
     IDirect3DDevice9* device = app->renderDevice.device;
     long allocations = 0;
     for (auto _ : state) {
-        const long before = bench::HeapAllocations();
+        const testsupport::AllocationCount count;
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         device->BeginScene();
         world.ground->Draw(device, IdentityMatrix());
         tree.DrawFrame(device, IdentityMatrix());
         device->EndScene();
         app->renderDevice.PresentAndRecover(app->hwnd);
-        allocations += bench::HeapAllocations() - before;
+        allocations += static_cast<long>(count.Count());
     }
     state.counters["allocations_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());

@@ -4,7 +4,7 @@
 // wall time (the piece needs 19.6, one frame per 51 ms).
 #include <benchmark/benchmark.h>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "bench/tree_BenchApp.h"
 #include "events/World.h"
 #include "tree/Tree.h"
@@ -37,9 +37,9 @@ void VisitorCycle(benchmark::State& state)
     long frames = 0;
     long allocations = 0;
     for (auto _ : state) {
-        const long before = bench::HeapAllocations();
+        const testsupport::AllocationCount count;
         frames += RunVisit(*app);
-        allocations += bench::HeapAllocations() - before;
+        allocations += static_cast<long>(count.Count());
     }
     state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["frames_per_visit"] = static_cast<double>(frames) / static_cast<double>(state.iterations());

@@ -1,7 +1,7 @@
 // Owns the three events and runs the current one once per frame.
 #pragma once
 
-#include "app/PtrList.h"
+#include "common/PtrList.h"
 
 class App;
 class Event;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Window.h"
+#include "common/Window.h"
 #include "fuzz/FuzzRuntime.h"
 #include "fuzz/RawPeer.h"
 #include "network/PeerLink.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/image/Image.h"
-#include "tools/imageserver/ImageDecoder.h"
+#include "tools/imageserver/PictureReader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // size, and recovers from device loss, telling every registered resource.
 #pragma once
 
-#include "app/PtrList.h"
+#include "common/PtrList.h"
 #include "graphics/DeviceResource.h"
 #include "platform/d3d9.h"
 

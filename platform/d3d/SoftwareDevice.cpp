@@ -7,7 +7,7 @@
 #include "platform/d3d/DeviceTexture.h"
 #include "platform/d3d/FaultPoints.h"
 #include "platform/faults.h"
-#include "platform/render/FrameOutput.h"
+#include "platform/output/FrameOutput.h"
 #include "platform/runtime.h"
 #include "platform/user.h"
 

@@ -16,7 +16,7 @@
 #include "platform/pump.h"
 #include "platform/runtime.h"
 #include "platform/sound/FileMicrophone.h"
-#include "platform/sound/SdlMicrophone.h"
+#include "platform/backend/sdl/SdlMicrophone.h"
 #include "platform/user.h"
 
 struct WaveInRecord : platform::MessageSource {

@@ -4,7 +4,7 @@
 
 #include "app/FrameStats.h"
 #include "platform/log.h"
-#include "tests/tree/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/faults.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/ComObject.h"
-#include "tests/audio/AudioFixtures.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
 
 namespace {

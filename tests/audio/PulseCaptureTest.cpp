@@ -21,8 +21,8 @@
 #include "audio/WaveCapture.h"
 #include "platform/core/clock.h"
 #include "platform/runtime.h"
-#include "tests/audio/AudioFixtures.h"
-#include "tests/audio/PulseServer.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/HeadlessRuntime.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/com.h"
 #include "platform/faults.h"
 #include "platform/files.h"
-#include "tests/audio/AudioFixtures.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/faults.h"
 #include "platform/runtime.h"
-#include "tests/audio/AudioFixtures.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/faults.h"
 #include "platform/kernel.h"
 #include "platform/log.h"
-#include "tests/graphics/GraphicsSupport.h"
+#include "tests/support/GraphicsSupport.h"
 
 namespace {
 

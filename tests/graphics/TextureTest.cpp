@@ -11,7 +11,7 @@
 #include "platform/d3dx9.h"
 #include "platform/faults.h"
 #include "platform/gdi.h"
-#include "tests/graphics/GraphicsSupport.h"
+#include "tests/support/GraphicsSupport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/faults.h"
 #include "platform/multimedia.h"
-#include "tests/network/NetworkFixture.h"
+#include "tests/support/NetworkFixture.h"
 
 using nettest::Occurrences;
 using nettest::Picture;

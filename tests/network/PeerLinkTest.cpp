@@ -6,7 +6,7 @@
 
 #include "network/PeerLink.h"
 #include "platform/faults.h"
-#include "tests/network/NetworkFixture.h"
+#include "tests/support/NetworkFixture.h"
 
 using nettest::Picture;
 using nettest::StandInServer;

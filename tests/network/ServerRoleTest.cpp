@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "network/PeerBase.h"
-#include "tests/network/NetworkFixture.h"
+#include "tests/support/NetworkFixture.h"
 
 using nettest::Loopback;
 

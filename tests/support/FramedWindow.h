@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/Window.h"
+#include "common/Window.h"
 #include "platform/runtime.h"
 
 namespace testsupport {

@@ -12,7 +12,7 @@ fi
 command -v valgrind >/dev/null || { echo "FAIL: valgrind is not installed (tools/install-deps.sh)"; exit 1; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-valgrind -q --error-exitcode=9 --suppressions="$2/tests/render/memcheck.supp" --log-file="$WORK/memcheck.txt" \
+valgrind -q --error-exitcode=9 --suppressions="$2/tests/platform/render/memcheck.supp" --log-file="$WORK/memcheck.txt" \
     "$BUILD/tests/quorin-tests" \
     --gtest_filter='DeferredDrawTest.*:BatchTest.*' >"$WORK/out.txt" 2>&1
 status=$?

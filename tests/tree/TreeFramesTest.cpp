@@ -11,12 +11,12 @@
 #include <string>
 
 #include "events/World.h"
-#include "platform/render/FrameOutput.h"
+#include "platform/output/FrameOutput.h"
 #include "platform/runtime.h"
-#include "tests/render/GoldenImage.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/RandomStream.h"
-#include "tests/tree/ExpectedLight.h"
-#include "tests/tree/VisitorRun.h"
+#include "tests/support/ExpectedLight.h"
+#include "tests/support/VisitorRun.h"
 #include "tree/Geometry.h"
 #include "visuals/LightParticles.h"
 

@@ -13,7 +13,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9.h"
 #include "tests/support/RandomStream.h"
-#include "tests/tree/ExpectedLight.h"
+#include "tests/support/ExpectedLight.h"
 #include "tree/Geometry.h"
 #include "tree/TreeNode.h"
 #include "visuals/LightParticles.h"

@@ -7,7 +7,7 @@
 
 #include "events/World.h"
 #include "platform/faults.h"
-#include "tests/tree/VisitorRun.h"
+#include "tests/support/VisitorRun.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "audio/VoiceMemory.h"
 #include "events/World.h"
 #include "platform/runtime.h"
-#include "tests/audio/AudioFixtures.h"
-#include "tests/tree/VisitorRun.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/VisitorRun.h"
 #include "tree/Tree.h"
 
 namespace {

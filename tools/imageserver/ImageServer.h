@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/Window.h"
+#include "common/Window.h"
 #include "network/PeerBase.h"
 #include "tools/imageserver/PictureSource.h"
 #include "tools/imageserver/ServerLog.h"

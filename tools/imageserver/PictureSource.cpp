@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "tools/imageserver/ImageDecoder.h"
+#include "tools/imageserver/PictureReader.h"
 
 namespace fs = std::filesystem;
 using imageserver::Event;

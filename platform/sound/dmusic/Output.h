@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sound/SdlDevice.h"
+#include "platform/backend/sdl/SdlDevice.h"
 
 namespace platform::sound {
 

@@ -1,0 +1,216 @@
+#include "platform/backend/sdl/SdlDevice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/backend/sdl/SdlAudio.h"
+
+namespace platform::sound {
+namespace {
+
+// How long closing may wait for a device that stopped delivering.
+constexpr int kCloseTimeoutMilliseconds = 1000;
+// How often a device is looked at while open, and tried while away.
+constexpr std::uint64_t kLookEveryMilliseconds = 250;
+constexpr std::uint64_t kRetryEveryMilliseconds = 1000;
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+const char* Kind(bool capture)
+{
+    return capture ? "capture" : "playback";
+}
+
+std::vector<std::string> DeviceNames(bool capture)
+{
+    std::vector<std::string> names;
+    const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0))
+            names.emplace_back(name);
+    return names;
+}
+
+std::string Quoted(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    return text.empty() ? "none" : text;
+}
+
+// SDL's name of the sound server's default device; empty where the driver
+// cannot tell.
+std::string DefaultName(bool capture)
+{
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(&name, &spec, capture ? 1 : 0) != 0 || !name)
+        return "";
+    std::string text = name;
+    SDL_free(name);
+    return text;
+}
+
+// A device that comes back may come back numbered: SDL calls it "NAME (2)"
+// when it still knew it as NAME.
+bool IsNamed(const char* listed, const std::string& name)
+{
+    const std::size_t length = std::strlen(listed);
+    if (length < name.size() || name.compare(0, name.size(), listed, name.size()) != 0)
+        return false;
+    if (length == name.size())
+        return true;
+    const char* rest = listed + name.size();
+    if (std::strncmp(rest, " (", 2) != 0 || listed[length - 1] != ')' || length < name.size() + 4)
+        return false;
+    for (const char* digit = rest + 2; digit < listed + length - 1; ++digit)
+        if (!std::isdigit(static_cast<unsigned char>(*digit)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool FindDevice(bool capture, const std::string& wanted, std::string* name, std::string* error)
+{
+    const std::vector<std::string> names = DeviceNames(capture);
+    const std::string part = Lower(wanted);
+    std::vector<std::string> matches;
+    for (const std::string& candidate : names) {
+        if (Lower(candidate) == part) {
+            *name = candidate;
+            return true;
+        }
+        if (Lower(candidate).find(part) != std::string::npos)
+            matches.push_back(candidate);
+    }
+    if (matches.size() == 1) {
+        *name = matches.front();
+        return true;
+    }
+    if (error)
+        *error = matches.empty() ? std::string("no ") + Kind(capture) + " device matches \"" + wanted +
+                                       "\" (there are: " + Quoted(names) + ")"
+                                 : "\"" + wanted + "\" matches more than one " + Kind(capture) +
+                                       " device: " + Quoted(matches);
+    return false;
+}
+
+bool CheckChosenDevices()
+{
+    const RuntimeOptions& options = Options();
+    if (options.headless)
+        return true;
+    const bool checkMicrophone = !options.microphone.empty() && options.voiceFile.empty();
+    if (!checkMicrophone && options.speakers.empty())
+        return true;
+    std::string error;
+    if (!sdl::AcquireAudio(&error)) {
+        NoteFailure("no sound devices to choose from (" + error + ")");
+        return false;
+    }
+    std::string name;
+    const bool found = (!checkMicrophone || FindDevice(true, options.microphone, &name, &error)) &&
+                       (options.speakers.empty() || FindDevice(false, options.speakers, &name, &error));
+    sdl::ReleaseAudio();
+    if (!found)
+        NoteFailure(error);
+    return found;
+}
+
+SdlDevice::SdlDevice(bool isCapture, const char* deviceRole, std::string wantedName, const SDL_AudioSpec& wantedSpec)
+    : capture(isCapture), role(deviceRole), wanted(std::move(wantedName)), spec(wantedSpec)
+{
+}
+
+SdlDevice::~SdlDevice()
+{
+    CloseDevice();
+    if (acquired)
+        sdl::ReleaseAudio();
+}
+
+bool SdlDevice::Open(std::string* error)
+{
+    if (!sdl::AcquireAudio(error))
+        return false;
+    acquired = true;
+    if (!wanted.empty() && !FindDevice(capture, wanted, &name, error))
+        return false;
+    if (wanted.empty())
+        name = DefaultName(capture);
+    if (!OpenNamed(name.empty() ? nullptr : name.c_str(), error))
+        return false;
+    log::Info("%s: %s opened", role, Shown().c_str());
+    return true;
+}
+
+// Without a name (a driver that cannot tell its default), the default.
+bool SdlDevice::OpenNamed(const char* listedName, std::string* error)
+{
+    device = sdl::OpenDevice(listedName, capture, spec);
+    if (device != 0)
+        return true;
+    if (error) {
+        std::string driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "no";
+        *error = "cannot open " + Shown() + " of SDL's " + driver + " driver (" + SDL_GetError() + ")";
+    }
+    return false;
+}
+
+// Looked at on the frame path: no allocation.
+const char* SdlDevice::Listed() const
+{
+    if (name.empty())
+        return "";
+    const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    for (int i = 0; i < count; ++i)
+        if (const char* listed = SDL_GetAudioDeviceName(i, capture ? 1 : 0); listed && IsNamed(listed, name))
+            return listed;
+    return nullptr;
+}
+
+std::string SdlDevice::Shown() const
+{
+    return name.empty() ? std::string("the default device") : "\"" + name + "\"";
+}
+
+void SdlDevice::CloseDevice()
+{
+    if (device != 0)
+        sdl::CloseDeviceBounded(device, kCloseTimeoutMilliseconds);
+    device = 0;
+}
+
+bool SdlDevice::Watch()
+{
+    const std::uint64_t now = SDL_GetTicks64();
+    if (!acquired || now < nextLook)
+        return false;
+    nextLook = now + (device != 0 ? kLookEveryMilliseconds : kRetryEveryMilliseconds);
+    if (device != 0) {
+        if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED && Listed())
+            return false;
+        CloseDevice();
+        log::Error("%s: %s lost; going on without it until it returns", role, Shown().c_str());
+        return false;
+    }
+    if (!sdl::RenewDriverWhileIdle())
+        return false;
+    const char* listed = Listed();
+    if (!listed || !OpenNamed(*listed ? listed : nullptr, nullptr))
+        return false;
+    log::Info("%s: %s back", role, Shown().c_str());
+    return true;
+}
+
+} // namespace platform::sound

@@ -1,0 +1,178 @@
+#include "tests/support/RecordedFrame.h"
+
+#include <cstring>
+
+#include "app/App.h"
+#include "platform/d3dx9.h"
+#include "platform/runtime.h"
+
+namespace rendertest {
+
+namespace {
+
+using platform::d3d::RecordedCall;
+
+// Reads every level of a texture the frame drew with.
+RecordedTexture CopyTexture(std::uint64_t handle) {
+    RecordedTexture copy;
+    copy.handle = handle;
+    auto* texture = static_cast<IDirect3DTexture9*>(reinterpret_cast<IDirect3DBaseTexture9*>(handle));
+    for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        D3DLOCKED_RECT locked;
+        if (FAILED(texture->GetLevelDesc(level, &desc)) || FAILED(texture->LockRect(level, &locked, nullptr, 0))) break;
+        if (level == 0) {
+            copy.width = desc.Width;
+            copy.height = desc.Height;
+        }
+        std::vector<std::uint32_t> texels(static_cast<std::size_t>(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&texels[static_cast<std::size_t>(y) * desc.Width],
+                        static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                        desc.Width * 4u);
+        texture->UnlockRect(level);
+        copy.levels.push_back(std::move(texels));
+    }
+    return copy;
+}
+
+} // namespace
+
+int RecordedFrame::TextureIndex(std::uint64_t handle) const {
+    for (std::size_t i = 0; i < textures.size(); ++i)
+        if (textures[i].handle == handle) return static_cast<int>(i);
+    return -1;
+}
+
+RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::function<void()>& run) {
+    RecordedFrame recorded;
+    platform::d3d::CallLog log;
+    // The texels are read while the frame runs, when the textures bound are sure to exist.
+    log.StreamTo([&](const RecordedCall& call) {
+        if (!wanted()) return;
+        recorded.calls.push_back(call);
+        if (call.method == "SetTexture" && call.ints.size() == 2 && call.ints[1] != 0 &&
+            recorded.TextureIndex(call.ints[1]) < 0)
+            recorded.textures.push_back(CopyTexture(call.ints[1]));
+        if (call.method == "DrawPrimitiveUP" && SUCCEEDED(call.result)) {
+            ++recorded.draws;
+            recorded.triangles += static_cast<long>(call.ints[1]);
+        }
+    });
+    platform::d3d::StartRecording(&log);
+    run();
+    platform::d3d::StopRecording();
+    return recorded;
+}
+
+RecordedFrame RecordDemoVoiceFrame(long frame) {
+    platform::Options().voiceFile = QUORIN_SOURCE_DIR "/examples/voice.wav";
+    platform::Options().frames = frame + 1;
+    return RecordFrame([frame] { return platform::FrameIndex() == frame; }, [] {
+        App app;
+        if (app.Init(nullptr, SW_SHOW)) app.Run();
+    });
+}
+
+FrameReplay::FrameReplay(const RecordedFrame& recorded, IDirect3DDevice9* target) : frame(recorded), device(target) {
+    ready = true;
+    for (const RecordedTexture& t : frame.textures) {
+        IDirect3DTexture9* texture = nullptr;
+        const UINT levels = static_cast<UINT>(t.levels.size());
+        if (FAILED(D3DXCreateTexture(device, t.width, t.height, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                     &texture))) {
+            ready = false;
+            textures.push_back(nullptr);
+            continue;
+        }
+        for (UINT level = 0; level < levels; ++level) {
+            D3DSURFACE_DESC desc;
+            D3DLOCKED_RECT locked;
+            texture->GetLevelDesc(level, &desc);
+            if (FAILED(texture->LockRect(level, &locked, nullptr, 0))) {
+                ready = false;
+                continue;
+            }
+            for (UINT y = 0; y < desc.Height; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::size_t>(y) * locked.Pitch,
+                            &t.levels[level][static_cast<std::size_t>(y) * desc.Width], desc.Width * 4u);
+            texture->UnlockRect(level);
+        }
+        textures.push_back(texture);
+    }
+    for (const RecordedCall& call : frame.calls) {
+        const std::string& m = call.method;
+        const std::size_t ints = call.ints.size(), floats = call.floats.size();
+        Method method = Method::Other;
+        if (m == "Clear" && ints == 5 && floats == 1) method = Method::Clear;
+        else if (m == "BeginScene") method = Method::BeginScene;
+        else if (m == "EndScene") method = Method::EndScene;
+        else if (m == "Present") method = Method::Present;
+        else if (m == "SetRenderState" && ints == 2) method = Method::SetRenderState;
+        else if (m == "SetTextureStageState" && ints == 3) method = Method::SetTextureStageState;
+        else if (m == "SetSamplerState" && ints == 3) method = Method::SetSamplerState;
+        else if (m == "SetTransform" && ints == 1 && floats == 16) method = Method::SetTransform;
+        else if (m == "SetViewport" && ints == 4 && floats == 2) method = Method::SetViewport;
+        else if (m == "SetFVF" && ints == 1) method = Method::SetFVF;
+        else if (m == "SetTexture" && ints == 2) method = Method::SetTexture;
+        else if (m == "DrawPrimitiveUP" && ints == 4 && SUCCEEDED(call.result)) method = Method::DrawPrimitiveUP;
+        const bool texture = method == Method::SetTexture && call.ints[1] != 0;
+        steps.push_back(Step{method, &call, texture ? TextureFor(call.ints[1]) : nullptr});
+    }
+}
+
+FrameReplay::~FrameReplay() {
+    device->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : textures)
+        if (t) t->Release();
+}
+
+IDirect3DTexture9* FrameReplay::TextureFor(std::uint64_t handle) const {
+    const int index = frame.TextureIndex(handle);
+    return index < 0 ? nullptr : textures[static_cast<std::size_t>(index)];
+}
+
+void FrameReplay::Draw(D3DCOLOR clearColour) const {
+    for (const Step& step : steps) Call(step, clearColour);
+}
+
+// The calls a frame of the installation makes; queries change nothing and
+// lighting is off whenever anything is drawn.
+void FrameReplay::Call(const Step& step, D3DCOLOR clearColour) const {
+    const RecordedCall& call = *step.call;
+    const std::vector<std::uint64_t>& i = call.ints;
+    auto dword = [&](std::size_t k) { return static_cast<DWORD>(i[k]); };
+    switch (step.method) {
+    case Method::Clear: device->Clear(0, nullptr, dword(2), clearColour, call.floats[0], dword(4)); break;
+    case Method::BeginScene: device->BeginScene(); break;
+    case Method::EndScene: device->EndScene(); break;
+    case Method::Present: device->Present(nullptr, nullptr, nullptr, nullptr); break;
+    case Method::SetRenderState: device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(i[0]), dword(1)); break;
+    case Method::SetTextureStageState:
+        device->SetTextureStageState(dword(0), static_cast<D3DTEXTURESTAGESTATETYPE>(i[1]), dword(2));
+        break;
+    case Method::SetSamplerState:
+        device->SetSamplerState(dword(0), static_cast<D3DSAMPLERSTATETYPE>(i[1]), dword(2));
+        break;
+    case Method::SetTransform: {
+        D3DMATRIX matrix;
+        std::memcpy(&matrix, call.floats.data(), sizeof matrix);
+        device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(i[0]), &matrix);
+        break;
+    }
+    case Method::SetViewport: {
+        D3DVIEWPORT9 viewport{dword(0), dword(1), dword(2), dword(3), call.floats[0], call.floats[1]};
+        device->SetViewport(&viewport);
+        break;
+    }
+    case Method::SetFVF: device->SetFVF(dword(0)); break;
+    case Method::SetTexture: device->SetTexture(dword(0), step.texture); break;
+    case Method::DrawPrimitiveUP:
+        device->DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(i[0]), static_cast<UINT>(i[1]), call.data.data(),
+                                static_cast<UINT>(i[3]));
+        break;
+    case Method::Other: break;
+    }
+}
+
+} // namespace rendertest

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "network/PeerLink.h"
+#include "platform/multimedia.h"
+#include "platform/net/internal.h"
+#include "tests/support/NetworkFixture.h"
+#include "tools/imageserver/ImageServer.h"
+
+using nettest::Occurrences;
+
+namespace {
+
+constexpr DWORD kInterval = 20;
+constexpr DWORD kRegistrationTimeout = 300;
+
+class ImageServerTest : public nettest::NetworkTest {
+protected:
+    void StartServer(const std::string& folder = "")
+    {
+        {
+            nettest::StandInServer probe;
+            ASSERT_TRUE(probe.Open());
+            port = probe.port;
+        }
+        ServerSettings settings;
+        settings.intervalMs = kInterval;
+        settings.registrationTimeoutMs = kRegistrationTimeout;
+        server = std::make_unique<ImageServer>(PictureSource(folder), settings);
+        std::string error;
+        ASSERT_TRUE(server->Init(port, &error)) << error;
+    }
+
+    std::unique_ptr<PeerLink> Join(const char* host = "127.0.0.1")
+    {
+        auto link = std::make_unique<PeerLink>();
+        EXPECT_TRUE(link->Start(window.hwnd, kRoleClient, host, port));
+        return link;
+    }
+
+    // A connection that never registers: a bare stream socket.
+    SOCKET ConnectSilently()
+    {
+        const SOCKET connection = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in to = nettest::Loopback("127.0.0.1", port);
+        connect(connection, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        return connection;
+    }
+
+    int TakenSlots() const
+    {
+        int taken = 0;
+        for (const PeerSlot& slot : server->Peer().slots)
+            taken += slot.socket != 0 ? 1 : 0;
+        return taken;
+    }
+
+    // Runs the server's and the installations' messages and the server's
+    // timer, as the two programs' loops would.
+    bool Run(const std::function<bool()>& done, int waitMs = 3000)
+    {
+        return PumpUntil(
+            [&] {
+                server->Tick();
+                return done();
+            },
+            waitMs);
+    }
+
+    // Every picture the link receives from now on, by its first byte (the
+    // red of its top left pixel), until `count` have come.
+    std::vector<int> Receive(PeerLink& link, std::size_t count, const std::function<void(std::size_t)>& onEach = {})
+    {
+        std::vector<int> seen;
+        link.imageReady = 0;
+        Run(
+            [&] {
+                if (link.imageReady) {
+                    seen.push_back(link.image[0]);
+                    link.imageReady = 0;
+                    if (onEach)
+                        onEach(seen.size());
+                }
+                return seen.size() >= count;
+            },
+            5000);
+        return seen;
+    }
+
+    void TearDown() override
+    {
+        window.link = nullptr;
+        server.reset();
+        nettest::NetworkTest::TearDown();
+    }
+
+    int port = 0;
+    std::unique_ptr<ImageServer> server;
+};
+
+bool Holds(const PeerLink& link, const std::vector<std::uint8_t>& picture)
+{
+    return link.imageReady && std::memcmp(link.image.get(), picture.data(), kPictureBytes) == 0;
+}
+
+void WriteSolidPng(const std::filesystem::path& path, std::uint8_t red)
+{
+    std::vector<std::uint8_t> pixels(32 * 32 * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3)
+        pixels[i] = red;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 32;
+    png.height = 32;
+    png.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr));
+}
+
+void Age(const std::filesystem::path& path, int hours)
+{
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+::testing::AssertionResult NoRepeats(const std::vector<int>& seen)
+{
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        if (seen[i] == seen[i - 1])
+            return ::testing::AssertionFailure() << "picture " << seen[i] << " twice in a row at " << i;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(ImageServerTest, ARegisteredInstallationReceivesTheGeneratedPictures)
+{
+    StartServer();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    EXPECT_EQ(link->myId, 0);
+    ASSERT_TRUE(Run([&] { return link->imageReady != 0; }));
+    const std::vector<std::uint8_t> first = PictureSource::Generated(0);
+    const std::vector<std::uint8_t> second = PictureSource::Generated(1);
+    EXPECT_TRUE(Holds(*link, first));
+    ASSERT_TRUE(Run([&] { return Holds(*link, second); }));
+}
+
+TEST_F(ImageServerTest, PicturesComeFromTheAddressTheInstallationConnectedTo)
+{
+    StartServer();
+    auto link = Join(nettest::kOtherHost);
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return link->imageReady != 0; }));
+    EXPECT_EQ(link->slots[0].address.sin_addr.s_addr, inet_addr(nettest::kOtherHost));
+}
+
+TEST_F(ImageServerTest, AClosedConnectionStopsItsPictures)
+{
+    StartServer();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return link->imageReady != 0; }));
+    shutdown(link->slots[0].socket, SD_BOTH);
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 0; }));
+    std::memset(link->image.get(), 0, kPictureBytes);
+    Run([] { return false; }, 5 * static_cast<int>(kInterval));
+    EXPECT_TRUE(Holds(*link, std::vector<std::uint8_t>(kPictureBytes, 0))) << "a picture after the connection closed";
+}
+
+TEST_F(ImageServerTest, FolderPicturesGoInTurnNewestFirstAndAnAddedOrReplacedFileGoesNext)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "pictures";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "old.png", 10);
+    WriteSolidPng(folder / "middle.png", 20);
+    WriteSolidPng(folder / "new.png", 30);
+    Age(folder / "old.png", 3);
+    Age(folder / "middle.png", 2);
+    Age(folder / "new.png", 1);
+    StartServer(folder.string());
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+
+    std::size_t addedAt = 0, replacedAt = 0;
+    const std::vector<int> seen = Receive(*link, 16, [&](std::size_t received) {
+        if (received == 4) {
+            // An old time stamp does not hide a file that was not there before.
+            WriteSolidPng(folder / "added.png", 40);
+            Age(folder / "added.png", 5);
+            addedAt = received;
+        } else if (received == 9) {
+            WriteSolidPng(folder / "old.png", 50);
+            replacedAt = received;
+        }
+    });
+    ASSERT_EQ(seen.size(), 16u);
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 4), (std::vector<int>{30, 20, 10, 30}));
+    auto position = [&](int red) { return std::find(seen.begin(), seen.end(), red) - seen.begin(); };
+    const std::size_t added = position(40), replaced = position(50);
+    EXPECT_TRUE(added == addedAt || added == addedAt + 1) << "the added file went out " << added << "th";
+    EXPECT_TRUE(replaced == replacedAt || replaced == replacedAt + 1) << "the replaced file went out " << replaced << "th";
+    EXPECT_TRUE(NoRepeats(seen));
+    // The turn goes on after each: every other picture within the next round.
+    for (std::size_t after : {added, replaced}) {
+        const std::vector<int> next(seen.begin() + after + 1, seen.begin() + std::min(seen.size(), after + 5));
+        for (int red : {20, 30})
+            EXPECT_NE(std::find(next.begin(), next.end(), red), next.end()) << red << " after " << seen[after];
+    }
+    EXPECT_EQ(std::count(seen.begin() + replaced, seen.end(), 10), 0) << "the replaced picture still went out";
+}
+
+TEST_F(ImageServerTest, OnePictureGoesOutAgainAndAgainButTwoNeverRepeat)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "pictures";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "only.png", 60);
+    StartServer(folder.string());
+    auto link = Join();
+    window.link = link.get();
+    EXPECT_EQ(Receive(*link, 3), (std::vector<int>{60, 60, 60}));
+    // The second file is as old as the first: the name decides the order.
+    WriteSolidPng(folder / "second.png", 70);
+    std::filesystem::last_write_time(folder / "second.png", std::filesystem::last_write_time(folder / "only.png"));
+    const std::vector<int> seen = Receive(*link, 8);
+    EXPECT_TRUE(NoRepeats(seen));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 70), seen.end());
+}
+
+TEST_F(ImageServerTest, FilesThatCannotBeReadAreNamedOnceWhileTheOthersKeepComing)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "mixed";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "good.png", 40);
+    WriteSolidPng(folder / "better.png", 80);
+    std::ofstream(folder / "broken.png") << "not a png";
+    // A bare bitmap header claiming 20000 x 20000 pixels.
+    std::string header(54, '\0');
+    const std::uint32_t fields[][2] = {{0, 'B' | ('M' << 8)}, {2, 54}, {10, 54}, {14, 40}, {18, 20000},
+                                       {22, 20000}, {26, 1 | (24 << 16)}};
+    for (const auto& [offset, value] : fields)
+        std::memcpy(&header[offset], &value, 4);
+    std::ofstream(folder / "huge.bmp", std::ios::binary) << header;
+    std::ofstream(folder / "notes.txt") << "not a picture";
+    testing::internal::CaptureStderr();
+    StartServer(folder.string());
+    auto link = Join();
+    window.link = link.get();
+    const std::vector<int> seen = Receive(*link, 6);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(NoRepeats(seen));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 40) + std::count(seen.begin(), seen.end(), 80), 6);
+    EXPECT_EQ(Occurrences(written, "skipping broken.png"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "skipping huge.bmp: bitmap of 20000 x 20000 pixels"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "notes.txt"), 0) << written;
+}
+
+TEST_F(ImageServerTest, AFolderOfManyPicturesGoesRoundWithABoundedCache)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "many";
+    std::filesystem::create_directories(folder);
+    const int files = static_cast<int>(PictureSource::kCachedPictures) + 16;
+    for (int i = 0; i < files; ++i)
+        WriteSolidPng(folder / ("p" + std::to_string(i) + ".png"), static_cast<std::uint8_t>(i));
+    PictureSource source(folder.string());
+    imageserver::ServerLog log;
+    std::set<int> seen;
+    for (int turn = 0; turn < 2 * files; ++turn) {
+        ASSERT_TRUE(source.Prepare(log));
+        seen.insert(source.Picture()[0]);
+        source.Sent();
+        EXPECT_LE(source.CachedPictures(), PictureSource::kCachedPictures);
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(files));
+}
+
+TEST_F(ImageServerTest, AnEmptyFolderSendsNothingUntilAPictureArrives)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "empty";
+    std::filesystem::create_directories(folder);
+    StartServer(folder.string());
+    auto link = Join();
+    window.link = link.get();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    Run([] { return false; }, 10 * static_cast<int>(kInterval));
+    EXPECT_FALSE(link->imageReady);
+    WriteSolidPng(folder / "first.png", 90);
+    EXPECT_EQ(Receive(*link, 1), (std::vector<int>{90}));
+    EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "no readable image in the folder yet"), 1);
+}
+
+TEST_F(ImageServerTest, ConnectionsThatNeverRegisterAreClosedAndARealInstallationThenGetsPictures)
+{
+    StartServer();
+    testing::internal::CaptureStderr();
+    std::vector<SOCKET> silent;
+    for (int i = 0; i < kSlotCount; ++i)
+        silent.push_back(ConnectSilently());
+    ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; }));
+    const DWORD allTaken = timeGetTime();
+
+    auto turnedAway = Join();
+    window.link = turnedAway.get();
+    ASSERT_TRUE(Run([&] { return CountEvents(WM_PEER_TCP, FD_CLOSE) >= 1; }));
+    EXPECT_FALSE(turnedAway->imageReady);
+
+    ASSERT_TRUE(Run([&] { return TakenSlots() == 0; }));
+    EXPECT_GE(timeGetTime() - allTaken, kRegistrationTimeout - 50) << "closed before their time was up";
+    window.link = nullptr;
+    turnedAway.reset();
+    auto real = Join();
+    window.link = real.get();
+    EXPECT_TRUE(Run([&] { return real->imageReady != 0; }));
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "turned away a connection from 127.0.0.1: all 8 slots are taken"), 1) << written;
+    EXPECT_GE(Occurrences(written, "did not register within 0.3 s; connection closed"), 1) << written;
+    for (SOCKET s : silent)
+        closesocket(s);
+}
+
+TEST_F(ImageServerTest, ARegisteredInstallationKeepsItsSlotAndEveryConnectionIsKeptAlive)
+{
+    StartServer();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    Run([] { return false; }, 3 * static_cast<int>(kRegistrationTimeout));
+    EXPECT_EQ(server->RegisteredCount(), 1);
+
+    platform::net::KeepAlive keepAlive;
+    ASSERT_EQ(platform::net::GetKeepAlive(server->Peer().slots[0].socket, &keepAlive), 0);
+    const ServerSettings defaults;
+    EXPECT_TRUE(keepAlive.on);
+    EXPECT_EQ(keepAlive.idleSeconds, defaults.keepAliveIdleSeconds);
+    EXPECT_EQ(keepAlive.intervalSeconds, defaults.keepAliveIntervalSeconds);
+    EXPECT_EQ(keepAlive.count, defaults.keepAliveProbes);
+    EXPECT_LE(defaults.keepAliveIdleSeconds + defaults.keepAliveIntervalSeconds * defaults.keepAliveProbes, 60)
+        << "a vanished installation holds its slot for over a minute";
+}
+
+TEST_F(ImageServerTest, AThousandConnectionsComingAndGoingWriteAShortLog)
+{
+    StartServer();
+    testing::internal::CaptureStderr();
+    for (int batch = 0; batch < 125; ++batch) {
+        std::vector<SOCKET> connections;
+        for (int i = 0; i < kSlotCount; ++i)
+            connections.push_back(ConnectSilently());
+        ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; })) << "batch " << batch;
+        for (SOCKET s : connections)
+            closesocket(s);
+        ASSERT_TRUE(Run([&] { return TakenSlots() == 0; })) << "batch " << batch;
+    }
+    Run([] { return false; }, 1100);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_LT(Occurrences(written, "\n"), 100) << written;
+    EXPECT_GE(Occurrences(written, "connected from 127.0.0.1"), 3) << written;
+    EXPECT_GE(Occurrences(written, "more connection lines in the last second left out"), 1) << written;
+    EXPECT_GE(Occurrences(written, "more departure lines in the last second left out"), 1) << written;
+}
+
+TEST_F(ImageServerTest, AfterTheSocketHandlesWrapTheServersOwnSocketsKeepWorking)
+{
+    // The server's sockets among the first handles, where the counter comes back to.
+    platform::net::SetNextHandle(0x100);
+    StartServer();
+    const SOCKET listener = server->Peer().tcp.socket, datagrams = server->Peer().udp.socket;
+    ASSERT_LT(listener, 0x110u);
+    platform::net::SetNextHandle(INVALID_SOCKET - 5);
+    std::vector<SOCKET> handles;
+    for (int i = 0; i < 20; ++i) {
+        const SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+        handles.push_back(s);
+        closesocket(s);
+    }
+    EXPECT_LT(handles.back(), handles.front()) << "the counter did not wrap";
+    for (SOCKET s : handles) {
+        EXPECT_NE(s, listener);
+        EXPECT_NE(s, datagrams);
+        EXPECT_NE(s, INVALID_SOCKET);
+    }
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return link->imageReady != 0; })) << "no picture after the wrap";
+}
