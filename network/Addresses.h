@@ -4,7 +4,7 @@
 #include "platform/sockets.h"
 
 // By name (or dotted address), else by the reverse entry of the dotted
-// address; null when neither finds the host.
+// address; null when neither finds the host, with the name's look-up error.
 hostent* ResolveHost(const char* host);
 
 // `address` in network byte order, `port` in host order; used as 16 bits.

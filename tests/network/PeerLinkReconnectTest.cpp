@@ -6,7 +6,6 @@
 #include <string>
 
 #include "network/PeerLink.h"
-#include "platform/core/clock.h"
 #include "platform/faults.h"
 #include "platform/multimedia.h"
 #include "tests/support/NetworkFixture.h"
@@ -51,19 +50,7 @@ protected:
         ASSERT_TRUE(link->Start(window.hwnd, kRoleClient, "127.0.0.1", server.port));
     }
 
-    // Dispatches and lets the link try again whenever it is due, as the
-    // App's loop does; the simulated clock runs 20 times faster than the
-    // real one meanwhile, so that waits of seconds take a fraction.
-    bool RunUntil(const std::function<bool()>& done, int waitMs = 2000)
-    {
-        return PumpUntil(
-            [&] {
-                platform::clock::Advance(20);
-                link->Poll(timeGetTime());
-                return done();
-            },
-            waitMs);
-    }
+    bool RunUntil(const std::function<bool()>& done, int waitMs = 2000) { return RunLinkUntil(*link, done, waitMs); }
 
     SOCKET AcceptWhileRunning(int waitMs = 2000)
     {
@@ -223,6 +210,57 @@ TEST_F(PeerLinkReconnectTest, AHostThatDoesNotResolveIsLookedUpAgainOnEveryTry)
     const SOCKET connection = AcceptWhileRunning();
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(connection, INVALID_SOCKET) << "the host was not looked up again";
-    EXPECT_EQ(Occurrences(log, "cannot resolve 127.0.0.1, trying again"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "cannot look up 127.0.0.1, trying again"), 1) << log;
+    closesocket(connection);
+}
+
+TEST_F(PeerLinkReconnectTest, ANameTheResolverDoesNotKnowIsToldAsOneThatCannotBeLookedUp)
+{
+    testing::internal::CaptureStderr();
+    {
+        platform::faults::Scoped unknown("net.LookupName");
+        link = std::make_unique<PeerLink>();
+        window.link = link.get();
+        ASSERT_TRUE(link->Start(window.hwnd, kRoleClient, "test", 1000));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(link->slots[0].socket, 0u);
+    EXPECT_EQ(Occurrences(log, "image link: cannot look up test\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "cannot connect"), 0) << log;
+}
+
+// Welcomes for slots 1, 2, 3, 1, ... as fast as the stream carries them:
+// the server hears about one registration a second, the last for the slot
+// the link took last, and the log stays as short.
+TEST_F(PeerLinkReconnectTest, AServerThatKeepsChangingTheSlotGetsOneRegistrationASecond)
+{
+    RefusingServer();
+    Listen();
+    testing::internal::CaptureStderr();
+    StartLink(false);
+    const SOCKET connection = AcceptWhileRunning();
+    ASSERT_NE(connection, INVALID_SOCKET);
+    std::vector<BYTE> welcomes;
+    for (int i = 0; i < 300; ++i)
+        welcomes.insert(welcomes.end(), {0xFF, 0xFF, static_cast<BYTE>(i % 3 + 1), 0x00});
+    const DWORD started = timeGetTime();
+    std::vector<std::vector<BYTE>> registrations;
+    auto hear = [&] {
+        for (std::vector<BYTE> datagram; !(datagram = server.ReceiveDatagram(0)).empty();)
+            registrations.push_back(datagram);
+    };
+    for (int round = 0; round < 10; ++round) {
+        server.SendTcp(connection, welcomes);
+        RunUntil([&] { hear(); return false; }, 50);
+    }
+    const DWORD welcomesEnded = timeGetTime();
+    RunUntil([&] { hear(); return static_cast<DWORD>(timeGetTime() - welcomesEnded) > 2 * PeerLink::kRegistrationSpacingMs; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    const DWORD seconds = static_cast<DWORD>(timeGetTime() - started) / 1000;
+
+    ASSERT_FALSE(registrations.empty());
+    EXPECT_LE(registrations.size(), seconds + 1) << "over " << seconds << " s";
+    EXPECT_EQ(registrations.back(), (std::vector<BYTE>{0xFE, 0xFF, static_cast<BYTE>(link->myId), 0x00}));
+    EXPECT_LE(Occurrences(log, "registered as slot"), static_cast<int>(registrations.size())) << log;
     closesocket(connection);
 }
