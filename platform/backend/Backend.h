@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/base.h"
 
@@ -34,6 +35,13 @@ struct Backend {
 // signal ends the sleep too); for backends whose events come through
 // descriptors of their own.
 void WaitForDescriptors(pollfd* descriptors, int count, std::int64_t nanoseconds);
+
+// Termination signals (SIGTERM, and SIGHUP when the session goes, SIGQUIT)
+// end the run as a closed window does: the handlers only mark the request,
+// which the backend's pump turns into the window's close.
+void CatchTerminationSignals(std::initializer_list<int> signals);
+void ReleaseTerminationSignals(std::initializer_list<int> signals);
+bool TerminationRequested();
 
 const Backend& HeadlessBackend();
 const Backend& SdlBackend();
