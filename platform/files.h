@@ -32,6 +32,11 @@ bool IsDriveRootName(const char* systemName);
 // dropped. Other modes behave as fopen's. Returns null (errno set) on failure.
 std::FILE* OpenFile(const char* systemName, const char* mode);
 
+// Removes the file behind one of the system's names, as it would be opened
+// for writing (never the target of a symbolic link). False, errno set, when
+// it could not be removed.
+bool RemoveFile(const char* systemName);
+
 // The private per-user directory for drive-root names ($XDG_RUNTIME_DIR, or
 // one the layer creates with mode 0700).
 std::string PrivateDirectory();

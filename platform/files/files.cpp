@@ -314,6 +314,16 @@ bool IsDriveRootName(const char* systemName)
            (systemName[2] == '\\' || systemName[2] == '/');
 }
 
+bool RemoveFile(const char* systemName)
+{
+    const std::string path = systemName ? MapSystemPath(systemName, true) : std::string();
+    if (path.empty()) {
+        errno = EACCES;
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
 std::string PrivateDirectory()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
