@@ -1,7 +1,7 @@
 #include "platform/d3dx/Mesh.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
