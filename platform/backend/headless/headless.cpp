@@ -1,7 +1,6 @@
 // The headless backend: no window system at all. Windows exist only as the
 // layer's records; a termination signal is a polite close request.
 #include <signal.h>
-#include <ctime>
 
 #include "platform/backend/Backend.h"
 #include "platform/user/internal.h"
