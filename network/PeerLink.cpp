@@ -62,14 +62,37 @@ void PeerLink::OnClose(HWND linkWindow, SOCKET socket, LPARAM lParam)
     LinkDown(Status::Lost);
 }
 
+// Until the read is made, the socket layer tells of no more data, and what
+// the server sends meanwhile waits in its own connection.
 void PeerLink::OnTcpRead(HWND, SOCKET socket, LPARAM)
+{
+    const DWORD now = timeGetTime();
+    if (StreamReadAllowed(now))
+        ReadStream(socket, now);
+    else
+        heldRead = socket;
+}
+
+bool PeerLink::StreamReadAllowed(DWORD now)
+{
+    if (static_cast<DWORD>(now - readsSince) >= 1000) {
+        readsSince = now;
+        reads = 0;
+    }
+    if (reads >= kStreamReadsPerSecond)
+        return false;
+    ++reads;
+    return true;
+}
+
+void PeerLink::ReadStream(SOCKET socket, DWORD now)
 {
     if (!ReadWelcome(socket))
         return;
     if (myId >= 0)
         retry.Registered();
     registrationDue = true;
-    RegisterWhenSpaced(timeGetTime());
+    RegisterWhenSpaced(now);
 }
 
 // Every welcome is answered, but a server that sends them in a stream gets
@@ -105,6 +128,11 @@ void PeerLink::OnUdpRead(HWND, SOCKET, LPARAM)
 
 void PeerLink::Poll(DWORD now)
 {
+    if (heldRead != 0 && StreamReadAllowed(now)) {
+        const SOCKET socket = heldRead;
+        heldRead = 0;
+        ReadStream(socket, now);
+    }
     RegisterWhenSpaced(now);
     bursts.Summarise(now);
     if (!reconnect)
@@ -147,6 +175,7 @@ void PeerLink::LinkDown(Status why, int detail)
     myId = -1;
     registrationDue = false;
     registeredBefore = false;
+    heldRead = 0;
     imageReady = 0;
     retry.TryFailed(timeGetTime());
 }

@@ -230,8 +230,9 @@ TEST_F(PeerLinkReconnectTest, ANameTheResolverDoesNotKnowIsToldAsOneThatCannotBe
 }
 
 // Welcomes for slots 1, 2, 3, 1, ... as fast as the stream carries them:
-// the server hears about one registration a second, the last for the slot
-// the link took last, and the log stays as short.
+// the link reads the stream at its own pace, the server hears about one
+// registration a second, and the last welcome's slot is the one registered
+// in the end; the log stays as short.
 TEST_F(PeerLinkReconnectTest, AServerThatKeepsChangingTheSlotGetsOneRegistrationASecond)
 {
     RefusingServer();
@@ -240,9 +241,12 @@ TEST_F(PeerLinkReconnectTest, AServerThatKeepsChangingTheSlotGetsOneRegistration
     StartLink(false);
     const SOCKET connection = AcceptWhileRunning();
     ASSERT_NE(connection, INVALID_SOCKET);
+    auto welcome = [](std::vector<BYTE>* bytes, int slot) {
+        bytes->insert(bytes->end(), {0xFF, 0xFF, static_cast<BYTE>(slot), 0x00});
+    };
     std::vector<BYTE> welcomes;
     for (int i = 0; i < 300; ++i)
-        welcomes.insert(welcomes.end(), {0xFF, 0xFF, static_cast<BYTE>(i % 3 + 1), 0x00});
+        welcome(&welcomes, i % 3 + 1);
     const DWORD started = timeGetTime();
     std::vector<std::vector<BYTE>> registrations;
     auto hear = [&] {
@@ -251,16 +255,20 @@ TEST_F(PeerLinkReconnectTest, AServerThatKeepsChangingTheSlotGetsOneRegistration
     };
     for (int round = 0; round < 10; ++round) {
         server.SendTcp(connection, welcomes);
-        RunUntil([&] { hear(); return false; }, 50);
+        RunUntil([&] { hear(); return false; }, 2);
     }
-    const DWORD welcomesEnded = timeGetTime();
-    RunUntil([&] { hear(); return static_cast<DWORD>(timeGetTime() - welcomesEnded) > 2 * PeerLink::kRegistrationSpacingMs; });
+    // Eight bytes a read: a welcome of its own, after all the others.
+    std::vector<BYTE> last;
+    welcome(&last, 7);
+    welcome(&last, 7);
+    server.SendTcp(connection, last);
+    const std::vector<BYTE> seventh = {0xFE, 0xFF, 0x07, 0x00};
+    ASSERT_TRUE(RunUntil([&] { hear(); return !registrations.empty() && registrations.back() == seventh; }, 10000));
     const std::string log = testing::internal::GetCapturedStderr();
     const DWORD seconds = static_cast<DWORD>(timeGetTime() - started) / 1000;
 
-    ASSERT_FALSE(registrations.empty());
     EXPECT_LE(registrations.size(), seconds + 1) << "over " << seconds << " s";
-    EXPECT_EQ(registrations.back(), (std::vector<BYTE>{0xFE, 0xFF, static_cast<BYTE>(link->myId), 0x00}));
+    EXPECT_LE(CountEvents(WM_PEER_TCP, FD_READ), static_cast<int>(seconds + 1) * PeerLink::kStreamReadsPerSecond);
     EXPECT_LE(Occurrences(log, "registered as slot"), static_cast<int>(registrations.size())) << log;
     closesocket(connection);
 }
