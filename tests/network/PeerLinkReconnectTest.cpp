@@ -52,6 +52,17 @@ protected:
 
     bool RunUntil(const std::function<bool()>& done, int waitMs = 2000) { return RunLinkUntil(*link, done, waitMs); }
 
+    // The specified link against a stand-in that takes its connection, with
+    // the log captured from the link's start.
+    SOCKET ConnectedLinkLogged()
+    {
+        RefusingServer();
+        Listen();
+        testing::internal::CaptureStderr();
+        StartLink(false);
+        return AcceptWhileRunning();
+    }
+
     SOCKET AcceptWhileRunning(int waitMs = 2000)
     {
         SOCKET accepted = INVALID_SOCKET;
@@ -76,11 +87,7 @@ protected:
 
 TEST_F(PeerLinkReconnectTest, TheLogTellsEachChangeOnceAndNothingThatRepeats)
 {
-    RefusingServer();
-    Listen();
-    testing::internal::CaptureStderr();
-    StartLink(false);
-    const SOCKET connection = AcceptWhileRunning();
+    const SOCKET connection = ConnectedLinkLogged();
     ASSERT_NE(connection, INVALID_SOCKET);
     ASSERT_EQ(RegisterWhileRunning(connection, 3).size(), 4u);
     ASSERT_EQ(RegisterWhileRunning(connection, 3).size(), 4u) << "a repeated welcome registers again";
@@ -235,11 +242,7 @@ TEST_F(PeerLinkReconnectTest, ANameTheResolverDoesNotKnowIsToldAsOneThatCannotBe
 // in the end; the log stays as short.
 TEST_F(PeerLinkReconnectTest, AServerThatKeepsChangingTheSlotGetsOneRegistrationASecond)
 {
-    RefusingServer();
-    Listen();
-    testing::internal::CaptureStderr();
-    StartLink(false);
-    const SOCKET connection = AcceptWhileRunning();
+    const SOCKET connection = ConnectedLinkLogged();
     ASSERT_NE(connection, INVALID_SOCKET);
     auto welcome = [](std::vector<BYTE>* bytes, int slot) {
         bytes->insert(bytes->end(), {0xFF, 0xFF, static_cast<BYTE>(slot), 0x00});
