@@ -20,7 +20,7 @@ CommandLine Parse(std::vector<const char*> arguments)
 
 } // namespace
 
-TEST(CommandLine, NoOptionIsTheInstallationAsSpecified)
+TEST(CommandLine, NoOptionIsTheInstallationItself)
 {
     const CommandLine line = Parse({});
     EXPECT_EQ(line.action, CommandLine::Action::Run);
