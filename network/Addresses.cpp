@@ -1,5 +1,7 @@
 #include "network/Addresses.h"
 
+#include <cstring>
+
 // When both fail, the error told is the name's: the reverse entry of a
 // name that is no dotted address never exists, and its "no data" would hide
 // that the name itself is unknown.
@@ -13,6 +15,16 @@ hostent* ResolveHost(const char* host)
     if (!entry)
         WSASetLastError(nameError);
     return entry;
+}
+
+bool FirstAddressOf(const char* host, ULONG* address, std::int16_t* family)
+{
+    const hostent* entry = ResolveHost(host);
+    if (!entry)
+        return false;
+    std::memcpy(address, entry->h_addr_list[0], 4);
+    *family = entry->h_addrtype;
+    return true;
 }
 
 sockaddr_in MakeAddress(ULONG address, int port)
