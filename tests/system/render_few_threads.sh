@@ -11,10 +11,13 @@ chmod -R a+rwX "$WORK"
 "$QUORIN" --headless --threads 8 --frames 12 --sheet full.png 2>err.txt || { fail "the unlimited run ended with $?"; cat err.txt; }
 
 # Runs the program under a limit of `tasks` processes and threads for its
-# user, counting the tasks that user has already.
+# user, counting the tasks that user has already. The leak checker needs a
+# task of its own to stop the program's threads, which the limit refuses:
+# the unlimited run above checks for leaks.
 limited() {
     local tasks=$1
     shift
+    local -x ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
     if [ "$(id -u)" -eq 0 ]; then
         setpriv --reuid=65534 --regid=65534 --clear-groups prlimit --nproc="$tasks" "$QUORIN" "$@"
     else
