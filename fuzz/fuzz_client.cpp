@@ -16,6 +16,7 @@
 #include "fuzz/FuzzRuntime.h"
 #include "fuzz/RawPeer.h"
 #include "network/PeerLink.h"
+#include "platform/multimedia.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         fuzzing::DispatchWaitingMessages();
+        // As the App's loop does on every pass: what the link held back.
+        link->Poll(timeGetTime());
         HearRegistration(session.server);
     }
     if (link->imageReady && (!pictureSent || std::memcmp(link->image.get(), picture.data(), picture.size()) != 0))
