@@ -8,6 +8,7 @@
 #include "platform/d3d/FaultPoints.h"
 #include "platform/faults.h"
 #include "platform/runtime.h"
+#include "platform/scale/LentThreads.h"
 #include "platform/user.h"
 
 namespace platform::d3d {
@@ -82,6 +83,8 @@ SoftwareDevice::SoftwareDevice(IDirect3D9* owner, HWND window) : direct3d(owner)
 
 SoftwareDevice::~SoftwareDevice()
 {
+    if (renderer)
+        scale::TakeBackThreads(renderer->Workers());
     direct3d->Release();
 }
 
@@ -138,8 +141,11 @@ HRESULT SoftwareDevice::ApplyPresentParameters(D3DPRESENT_PARAMETERS* params)
         params->MultiSampleType != D3DMULTISAMPLE_NONE || !params->EnableAutoDepthStencil ||
         params->AutoDepthStencilFormat != D3DFMT_D16)
         return D3DERR_INVALIDCALL;
-    if (!renderer)
+    if (!renderer) {
         renderer = render::CreateRenderer(Options().threads);
+        if (renderer)
+            scale::LendThreads(renderer->Workers());
+    }
     if (!renderer || !renderer->Resize(static_cast<int>(width), static_cast<int>(height)))
         return D3DERR_OUTOFVIDEOMEMORY;
     // As the platform does, the parameters come back with the values chosen.

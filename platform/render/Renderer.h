@@ -10,6 +10,8 @@
 
 namespace platform::render {
 
+class WorkerPool;
+
 // One mip level: 32-bit A8R8G8B8 texels, rows `pitch` bytes apart.
 struct TextureLevel {
     int width;
@@ -71,6 +73,9 @@ public:
     // texels of every texture drawn with. The device calls it before a
     // texture's texels change (LockRect) or are freed.
     virtual void Finish() = 0;
+    // The threads that draw, for work that runs between frames; null when
+    // the renderer has none of its own.
+    virtual WorkerPool* Workers() { return nullptr; }
 };
 
 // `threads` workers (0: one per processor, at most 8); drawing gives the

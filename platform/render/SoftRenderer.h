@@ -37,6 +37,7 @@ public:
               UINT stride) override;
     const std::uint32_t* BackBuffer(int* pitchBytes) const override;
     void Finish() override;
+    WorkerPool* Workers() override { return &pool_; }
 
     // The same, in the pipeline's own terms: `matrix` is world x view x
     // projection, 16 floats row by row.
