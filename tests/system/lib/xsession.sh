@@ -4,10 +4,11 @@
 
 # start_x_session [WIDTHxHEIGHT [openbox|none]]: the screen's size (default
 # 1280x800) and whether openbox manages the windows (default: it does).
+# XVFB_OPTIONS, when set, goes to Xvfb as well.
 start_x_session() {
     local size=${1:-1280x800} manager=${2:-openbox} fd_file
     fd_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${XVFB_OPTIONS:-} 3>"$fd_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         [ -s "$fd_file" ] && break
