@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "platform/backend/Backend.h"
+#include "platform/devices.h"
+#include "platform/runtime.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -17,10 +19,20 @@ void OnTerminationSignal(int)
     terminationRequested = 1;
 }
 
+// What stands in for the devices, as a status page shows them.
+void NoteStandIns()
+{
+    const RuntimeOptions& options = Options();
+    NoteDevice(DeviceRole::Display, true, "none (headless)", "640x480");
+    NoteDevice(DeviceRole::Microphone, true, options.voiceFile.empty() ? "silence" : options.voiceFile.c_str());
+    NoteDevice(DeviceRole::Speakers, true, options.audioOut.empty() ? "none" : options.audioOut.c_str());
+}
+
 bool Init()
 {
     terminationRequested = 0;
     closePosted = false;
+    NoteStandIns();
     std::signal(SIGINT, OnTerminationSignal);
     std::signal(SIGTERM, OnTerminationSignal);
     return true;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/devices.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/backend/sdl/SdlAudio.h"
@@ -141,6 +142,13 @@ SdlDevice::~SdlDevice()
 
 bool SdlDevice::Open(std::string* error)
 {
+    const bool opened = OpenFirst(error);
+    NoteState(opened);
+    return opened;
+}
+
+bool SdlDevice::OpenFirst(std::string* error)
+{
     if (!sdl::AcquireAudio(error))
         return false;
     acquired = true;
@@ -152,6 +160,12 @@ bool SdlDevice::Open(std::string* error)
         return false;
     log::Info("%s: %s opened", role, Shown().c_str());
     return true;
+}
+
+void SdlDevice::NoteState(bool present) const
+{
+    const std::string& shown = name.empty() ? (wanted.empty() ? std::string("default") : wanted) : name;
+    NoteDevice(capture ? DeviceRole::Microphone : DeviceRole::Speakers, present, shown.c_str());
 }
 
 // Without a name (a driver that cannot tell its default), the default.
@@ -202,6 +216,7 @@ bool SdlDevice::Watch()
             return false;
         CloseDevice();
         log::Error("%s: %s lost; going on without it until it returns", role, Shown().c_str());
+        NoteState(false);
         return false;
     }
     if (!sdl::RenewDriverWhileIdle())
@@ -210,6 +225,7 @@ bool SdlDevice::Watch()
     if (!listed || !OpenNamed(*listed ? listed : nullptr, nullptr))
         return false;
     log::Info("%s: %s back", role, Shown().c_str());
+    NoteState(true);
     return true;
 }
 

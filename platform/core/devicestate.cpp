@@ -1,0 +1,43 @@
+#include <cstdio>
+
+#include "platform/devices.h"
+#include "platform/log.h"
+
+namespace platform {
+
+namespace {
+
+DeviceState devices[kDeviceRoles];
+
+void CopyText(char* to, std::size_t size, const char* from)
+{
+    std::snprintf(to, size, "%s", from);
+}
+
+} // namespace
+
+void NoteDevice(DeviceRole role, bool present, const char* name, const char* mode)
+{
+    DeviceState& device = devices[static_cast<int>(role)];
+    if (!device.noted || device.present != present)
+        device.sinceMs = log::NowMs();
+    device.noted = true;
+    device.present = present;
+    if (name)
+        CopyText(device.name, sizeof device.name, name);
+    if (mode)
+        CopyText(device.mode, sizeof device.mode, mode);
+}
+
+const DeviceState& DeviceNow(DeviceRole role)
+{
+    return devices[static_cast<int>(role)];
+}
+
+void ForgetDevices()
+{
+    for (DeviceState& device : devices)
+        device = DeviceState{};
+}
+
+} // namespace platform
