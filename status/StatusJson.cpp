@@ -5,16 +5,6 @@
 
 namespace {
 
-// Times unknown (0) are null.
-void Time(platform::http::JsonText& json, const char* key, long long ms)
-{
-    json.Key(key);
-    if (ms > 0)
-        json.Number(static_cast<double>(ms));
-    else
-        json.Null();
-}
-
 void Devices(platform::http::JsonText& json, const StatusSnapshot& s)
 {
     json.Key("devices").BeginArray();
@@ -23,7 +13,7 @@ void Devices(platform::http::JsonText& json, const StatusSnapshot& s)
         json.BeginObject().Key("role").String(DeviceRoleName(role));
         json.Key("name").String(device.name).Key("mode").String(device.mode);
         json.Key("present").Bool(device.noted && device.present);
-        Time(json, "since", device.noted ? device.sinceMs : 0);
+        json.Key("since").Time(device.noted ? device.sinceMs : 0);
         json.EndObject();
     }
     json.EndArray();
@@ -63,20 +53,20 @@ std::string StatusJson(const StatusSnapshot& s, const ProcessView& process, cons
     platform::http::JsonText json;
     json.BeginObject();
     json.Key("title").String("Quorin").Key("version").String(version);
-    Time(json, "now", s.nowMs);
-    Time(json, "started", s.startMs);
+    json.Key("now").Time(s.nowMs);
+    json.Key("started").Time(s.startMs);
     json.Key("uptime_seconds").Number(static_cast<double>(s.nowMs - s.startMs) / 1000.0);
 
     json.Key("state").String(PieceStateName(s.state)).Key("state_text").String(StateText(s));
     json.Key("replay_level").Number(s.replayLevel);
-    Time(json, "state_since", s.stateSinceMs);
+    json.Key("state_since").Time(s.stateSinceMs);
     json.Key("state_seconds").Number(static_cast<double>(s.nowMs - s.stateSinceMs) / 1000.0);
-    Time(json, "opens_at", s.opensAtMs);
-    Time(json, "closes_at", s.closesAtMs);
+    json.Key("opens_at").Time(s.opensAtMs);
+    json.Key("closes_at").Time(s.closesAtMs);
 
     json.Key("visitors").BeginObject();
     json.Key("total").Number(static_cast<double>(s.visitorsTotal)).Key("today").Number(s.visitorsToday);
-    Time(json, "last_at", s.lastVisitorMs);
+    json.Key("last_at").Time(s.lastVisitorMs);
     json.Key("last_tree_nodes").Number(s.lastTreeNodes);
     json.Key("per_hour").BeginArray();
     for (const std::int32_t count : s.visitorsPerHour)
@@ -107,7 +97,7 @@ std::string StatusJson(const StatusSnapshot& s, const ProcessView& process, cons
     else
         json.Null();
     json.Key("pictures_received").Number(static_cast<double>(s.picturesReceived));
-    Time(json, "last_picture_at", s.lastPictureMs);
+    json.Key("last_picture_at").Time(s.lastPictureMs);
     json.EndObject();
 
     json.Key("log").BeginArray();

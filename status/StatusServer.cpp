@@ -44,7 +44,7 @@ platform::http::Reply StatusServer::Answer(const std::string& path)
 {
     using platform::http::Reply;
     if (path == "/")
-        return Reply{200, "text/html; charset=utf-8", kStatusPage};
+        return Reply{200, "text/html; charset=utf-8", StatusPage()};
     if (path == "/status.json") {
         ProcessView process;
         process.stats = platform::http::ReadProcessStats();

@@ -59,4 +59,4 @@ std::string StatusMetrics(const StatusSnapshot& snapshot, const platform::http::
                           const std::string& version);
 // "growing, replaying the voice (level 2 of 3)", ...
 std::string StateText(const StatusSnapshot& snapshot);
-extern const char kStatusPage[];
+const std::string& StatusPage();

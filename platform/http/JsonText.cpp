@@ -114,4 +114,9 @@ JsonText& JsonText::Null()
     return *this;
 }
 
+JsonText& JsonText::Time(long long ms)
+{
+    return ms > 0 ? Number(static_cast<double>(ms)) : Null();
+}
+
 } // namespace platform::http

@@ -20,6 +20,8 @@ public:
     JsonText& Number(double value);
     JsonText& Bool(bool value);
     JsonText& Null();
+    // A time in milliseconds since the epoch; 0 (not known) is null.
+    JsonText& Time(long long ms);
 
     const std::string& Text() const { return text; }
 

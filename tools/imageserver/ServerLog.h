@@ -34,6 +34,8 @@ public:
     void Summarise(std::uint32_t now);
     // Milliseconds until a summary is due, or -1 when none is waiting.
     int MillisecondsToSummary(std::uint32_t now) const;
+    // Error lines asked for since the start, written or held back.
+    long long Errors() const { return errors; }
 
 private:
     struct Burst {
@@ -49,6 +51,7 @@ private:
     void Close(Event event);
 
     Burst bursts[kEventKinds];
+    long long errors = 0;
 };
 
 } // namespace imageserver
