@@ -245,10 +245,12 @@ struct Server::State {
             *error = "cannot listen on " + Describe(socketAddress) + ": " + std::strerror(-fd);
             return false;
         }
+        // The library's own limit stays above ours: at its limit it leaves
+        // connections waiting unaccepted, where ours closes them at once.
         const unsigned flags = MHD_USE_EPOLL | (socketAddress.ss_family == AF_INET6 ? MHD_USE_IPv6 : 0);
         MHD_Daemon* daemon = MHD_start_daemon(
             flags, 0, &State::Admit, this, &State::Answer, this, MHD_OPTION_LISTEN_SOCKET, fd,
-            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits.connections), MHD_OPTION_CONNECTION_TIMEOUT,
+            MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits.connections + 1), MHD_OPTION_CONNECTION_TIMEOUT,
             static_cast<unsigned>(limits.secondsPerRequest), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
             static_cast<size_t>(limits.requestBytes), MHD_OPTION_NOTIFY_CONNECTION, &State::Notify, this,
             MHD_OPTION_NOTIFY_COMPLETED, &State::Completed, this, MHD_OPTION_END);
