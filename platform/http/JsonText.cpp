@@ -1,8 +1,9 @@
 #include "platform/http/JsonText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/http/Number.h"
 
 namespace platform::http {
 
@@ -94,9 +95,7 @@ JsonText& JsonText::Number(double value)
         text.append("null");
         return *this;
     }
-    char number[32];
-    const auto written = std::to_chars(number, number + sizeof number, value);
-    text.append(number, written.ptr);
+    AppendNumber(&text, value);
     return *this;
 }
 

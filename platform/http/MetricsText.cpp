@@ -1,8 +1,9 @@
 #include "platform/http/MetricsText.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "platform/http/Number.h"
 
 namespace platform::http {
 
@@ -80,10 +81,7 @@ void MetricsText::AppendValue(double value)
         text.append(value > 0 ? "+Inf" : "-Inf");
         return;
     }
-    // The shortest text that reads back as the same double.
-    char number[32];
-    const auto written = std::to_chars(number, number + sizeof number, value);
-    text.append(number, written.ptr);
+    AppendNumber(&text, value);
 }
 
 } // namespace platform::http
