@@ -10,7 +10,7 @@
 
 #include "platform/http.h"
 #include "platform/http/ProcessStats.h"
-#include "platform/http/Published.h"
+#include "platform/core/Published.h"
 #include "platform/output/LiveFrame.h"
 #include "status/StatusSnapshot.h"
 
@@ -37,7 +37,7 @@ public:
 private:
     platform::http::Reply FramePng();
 
-    platform::http::Published<StatusSnapshot> published;
+    platform::Published<StatusSnapshot> published;
     platform::http::Server server;
     std::string version;
     bool started = false;

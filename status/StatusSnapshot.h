@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/devices.h"
+#include "platform/core/DeviceState.h"
 
 enum class PieceState : std::int32_t {
     Title,

@@ -11,12 +11,12 @@
 #include <mutex>
 
 #include "platform/core/clock.h"
-#include "platform/http/Published.h"
+#include "platform/core/Published.h"
 
 namespace platform::log {
 namespace {
 
-const char* program = "quorin";
+const char* program = "";
 bool enabled = true;
 bool quiet = false;
 
@@ -46,7 +46,7 @@ struct TailLines {
     std::atomic<bool> kept{false};
     std::mutex writing;
     std::atomic<unsigned long long> written{0};
-    http::Published<TailLine> lines[kTailLines];
+    Published<TailLine> lines[kTailLines];
 };
 
 TailLines& TheTail()

@@ -8,7 +8,7 @@
 
 #include "platform/http.h"
 #include "platform/http/ProcessStats.h"
-#include "platform/http/Published.h"
+#include "platform/core/Published.h"
 #include "tools/imageserver/ServerStats.h"
 
 class ServerStatus {
@@ -24,7 +24,7 @@ public:
     platform::http::Reply Answer(const std::string& path);
 
 private:
-    platform::http::Published<ServerStats> published;
+    platform::Published<ServerStats> published;
     platform::http::Server server;
     platform::http::ProcessorShare share; // the server's thread alone
 };

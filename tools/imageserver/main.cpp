@@ -8,6 +8,8 @@
 
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/backend/Backend.h"
+#include "platform/core/clock.h"
 #include "platform/runtime.h"
 #include "tools/imageserver/ImageServer.h"
 
@@ -68,6 +70,17 @@ bool StartStatus(const std::string& where, ImageServer* server, ServerStatus* st
     return true;
 }
 
+// The server needs no window system and no devices: the real clock, and the
+// headless backend for the pump's waits and the termination signals.
+void StartServerRuntime()
+{
+    platform::Options().headless = true;
+    platform::Options().realtime = true;
+    platform::clock::UseRealClock();
+    platform::UseBackend(&platform::HeadlessBackend());
+    platform::HeadlessBackend().Init();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,12 +127,7 @@ int main(int argc, char** argv)
         }
     }
 
-    platform::Options().headless = true;
-    platform::Options().realtime = true;
-    if (!platform::StartRuntime()) {
-        platform::log::Error("%s", platform::LastFailure().c_str());
-        return kExitStartupFailed;
-    }
+    StartServerRuntime();
     int status = 0;
     {
         ServerSettings settings;
@@ -134,6 +142,6 @@ int main(int argc, char** argv)
             status = kExitStartupFailed;
         }
     }
-    platform::StopRuntime();
+    platform::CurrentBackend().Quit();
     return status;
 }

@@ -4,8 +4,6 @@
 #include <ctime>
 
 #include "platform/backend/Backend.h"
-#include "platform/devices.h"
-#include "platform/runtime.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -19,20 +17,10 @@ void OnTerminationSignal(int)
     terminationRequested = 1;
 }
 
-// What stands in for the devices, as a status page shows them.
-void NoteStandIns()
-{
-    const RuntimeOptions& options = Options();
-    NoteDevice(DeviceRole::Display, true, "none (headless)", "640x480");
-    NoteDevice(DeviceRole::Microphone, true, options.voiceFile.empty() ? "silence" : options.voiceFile.c_str());
-    NoteDevice(DeviceRole::Speakers, true, options.audioOut.empty() ? "none" : options.audioOut.c_str());
-}
-
 bool Init()
 {
     terminationRequested = 0;
     closePosted = false;
-    NoteStandIns();
     std::signal(SIGINT, OnTerminationSignal);
     std::signal(SIGTERM, OnTerminationSignal);
     return true;
@@ -44,15 +32,6 @@ void Quit()
     std::signal(SIGTERM, SIG_DFL);
 }
 
-bool CreateWindow(HWND, const char*, bool, int, int)
-{
-    return true;
-}
-
-void DestroyWindow(HWND) {}
-
-void ShowWindow(HWND, bool) {}
-
 void PumpEvents()
 {
     if (!terminationRequested || closePosted)
@@ -63,20 +42,20 @@ void PumpEvents()
     }
 }
 
-void ShowCursor(bool) {}
-
-void Present(HWND, const std::uint32_t*, int, int, int, int) {}
+} // namespace
 
 // Without a window system only the pump's own descriptors can wake a wait
 // (only the realtime run waits: the simulated clock never sleeps).
-const Backend headless = {
-    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors, ShowCursor, Present,
-};
-
-} // namespace
-
 const Backend& HeadlessBackend()
 {
+    static const Backend headless = [] {
+        Backend table = NoWindowSystem();
+        table.name = "headless";
+        table.Init = Init;
+        table.Quit = Quit;
+        table.PumpEvents = PumpEvents;
+        return table;
+    }();
     return headless;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/http/Published.h"
+#include "platform/core/Published.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Filled {
 
 TEST(Published, ReadersNeverSeeAHalfWrittenValue)
 {
-    platform::http::Published<Filled> published;
+    platform::Published<Filled> published;
     std::atomic<bool> done{false};
     std::thread writer([&] {
         Filled value{};

@@ -12,7 +12,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace platform::http {
+namespace platform {
 
 template <typename T>
 class Published {
@@ -64,4 +64,4 @@ private:
     std::atomic<std::uint64_t> words[kWords];
 };
 
-} // namespace platform::http
+} // namespace platform

@@ -1,7 +1,6 @@
 #include <cstdio>
 
-#include "platform/devices.h"
-#include "platform/log.h"
+#include "platform/core/DeviceState.h"
 
 namespace platform {
 
@@ -16,11 +15,11 @@ void CopyText(char* to, std::size_t size, const char* from)
 
 } // namespace
 
-void NoteDevice(DeviceRole role, bool present, const char* name, const char* mode)
+void NoteDevice(DeviceRole role, bool present, long long nowMs, const char* name, const char* mode)
 {
     DeviceState& device = devices[static_cast<int>(role)];
     if (!device.noted || device.present != present)
-        device.sinceMs = log::NowMs();
+        device.sinceMs = nowMs;
     device.noted = true;
     device.present = present;
     if (name)
