@@ -6,6 +6,7 @@ namespace {
 const char kStyle[] = R"CSS(
 #state { font-size: 1.3em; color: #fff; }
 #frame { width: 640px; max-width: 100%; aspect-ratio: 4 / 3; background: #000; border: 1px solid #333; }
+#frame.broken { border-color: #f66; }
 svg text { fill: #999; font-size: 10px; }
 )CSS";
 
@@ -114,8 +115,8 @@ follow((s) => {
 let frames = 0;
 const frame = $("frame");
 const nextFrame = () => { frame.src = "/frame.png?" + (++frames); };
-frame.addEventListener("load", () => setTimeout(nextFrame, 1000));
-frame.addEventListener("error", () => setTimeout(nextFrame, 2000));
+frame.addEventListener("load", () => { frame.classList.remove("broken"); setTimeout(nextFrame, 1000); });
+frame.addEventListener("error", () => { frame.classList.add("broken"); setTimeout(nextFrame, 2000); });
 )JS";
 
 } // namespace
