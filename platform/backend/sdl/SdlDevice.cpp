@@ -86,7 +86,7 @@ bool SdlDevice::OpenFirst(std::string* error)
 
 void SdlDevice::NoteState(bool present) const
 {
-    const std::string& shown = name.empty() ? (wanted.empty() ? std::string("default") : wanted) : name;
+    const std::string shown = name.empty() ? (wanted.empty() ? std::string("default") : wanted) : name;
     NoteDevice(capture ? DeviceRole::Microphone : DeviceRole::Speakers, present, log::NowMs(), shown.c_str());
 }
 
