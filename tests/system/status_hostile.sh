@@ -32,15 +32,7 @@ for bad in example.org:80 70000 "1.2.3.4:"; do
 done
 kill "$holder"
 
-pictures=$(free_port)
-server_status=$(free_port)
-installation_status=$(free_port)
-printf '[IP]\n127.0.0.1\n[Port]\n%s\n' "$pictures" >data/theStrings.ini
-"$SERVER" --port "$pictures" --interval 0.2 --status "$server_status" 2>server.txt &
-server=$!
-"$QUORIN" --headless --realtime --status "$installation_status" --frames 20000 2>quorin.txt &
-installation=$!
-on_exit 'kill "$installation" "$server" 2>/dev/null; wait "$installation" "$server" 2>/dev/null'
+start_room --frames 20000
 wait_for_status "$installation_status" 's["image_link"]["connected"] and s["frames"]["drawn"] > 100' 30 ||
     fail "the installation did not get going: $(tail -3 quorin.txt)"
 

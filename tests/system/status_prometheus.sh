@@ -6,22 +6,12 @@
 set -u
 . "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/status.sh"
-SERVER=$BUILD/tools/imageserver/quorin-imageserver
 for tool in prometheus promtool; do
     command -v $tool >/dev/null || { echo "FAIL: $tool is missing (tools/install-deps.sh installs it)"; exit 1; }
 done
 
-pictures=$(free_port)
-server_status=$(free_port)
-installation_status=$(free_port)
+start_room --voice "$SOURCE/examples/voice.wav" --voice-start 1 --frames 4000
 web=$(free_port)
-printf '[IP]\n127.0.0.1\n[Port]\n%s\n' "$pictures" >data/theStrings.ini
-"$SERVER" --port "$pictures" --interval 0.2 --status "$server_status" 2>server.txt &
-server=$!
-"$QUORIN" --headless --realtime --status "$installation_status" --voice "$SOURCE/examples/voice.wav" \
-    --voice-start 1 --frames 4000 2>quorin.txt &
-installation=$!
-on_exit 'kill "$installation" "$server" 2>/dev/null; wait "$installation" "$server" 2>/dev/null'
 
 # The sample configuration, with the room's machines replaced by ours and
 # scrapes every second.

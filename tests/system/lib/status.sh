@@ -39,3 +39,21 @@ browse() {
     chromium --headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update \
         --disable-sync --disable-quic --user-data-dir="$WORK/browser" "${sandbox[@]}" "$@" 2>>"$WORK/browser.txt"
 }
+
+# start_room QUORIN_OPTIONS...: an image server sending every 0.2 s and an
+# installation linked to it, each with its status page; sets server,
+# installation, server_status and installation_status, and stops both at
+# exit.
+start_room() {
+    local pictures
+    pictures=$(free_port)
+    server_status=$(free_port)
+    installation_status=$(free_port)
+    printf '[IP]\n127.0.0.1\n[Port]\n%s\n' "$pictures" >data/theStrings.ini
+    "$BUILD/tools/imageserver/quorin-imageserver" --port "$pictures" --interval 0.2 --status "$server_status" \
+        2>server.txt &
+    server=$!
+    "$QUORIN" --headless --realtime --status "$installation_status" "$@" 2>quorin.txt &
+    installation=$!
+    on_exit 'kill "$installation" "$server" 2>/dev/null; wait "$installation" "$server" 2>/dev/null'
+}
