@@ -99,30 +99,36 @@ TEST_F(HttpServer, AnswersGetAndHeadOfItsPathsOnly)
 }
 
 // Requests too large for a connection's memory, or that are not HTTP, are
-// refused with a client error (or, for bytes that are no request line at
-// all, the connection is closed) and never reach the handler.
+// refused with a client error and never reach the handler. For bytes that
+// are no request line at all the connection is simply closed; so may be one
+// whose rest was still arriving when the refusal went out (the kernel then
+// resets it, and the answer may be lost with the reset).
 TEST_F(HttpServer, OversizedAndMalformedRequestsAreRefused)
 {
     Start();
     const std::string huge(40000, 'a');
+    // The answers allowed: a status from `lowest` to `highest`, or none at
+    // all when `mayClose`.
     const struct {
         std::string request;
+        bool mayClose;
         int lowest;
         int highest;
     } cases[] = {
-        {"GET /page HTTP/1.1\r\nHost: x\r\nX-Big: " + huge + "\r\n\r\n", 400, 431},
-        {"GET /" + huge + " HTTP/1.1\r\nHost: x\r\n\r\n", 400, 431},
-        {"GET  /page HTTP/1.1 x\r\nHost: x\r\n\r\n", 400, 400},
-        {"GET /page HTTP/1.1\r\nHost x\r\n\r\n", 400, 400},
-        {"GET /page HTTP/7.0\r\nHost: x\r\n\r\n", 400, 505},
-        {"GARBAGE\r\n\r\n", 0, 0},
+        {"GET /page HTTP/1.1\r\nHost: x\r\nX-Big: " + huge + "\r\n\r\n", true, 400, 431},
+        {"GET /" + huge + " HTTP/1.1\r\nHost: x\r\n\r\n", true, 400, 431},
+        {"GET  /page HTTP/1.1 x\r\nHost: x\r\n\r\n", false, 400, 400},
+        {"GET /page HTTP/1.1\r\nHost x\r\n\r\n", false, 400, 400},
+        {"GET /page HTTP/7.0\r\nHost: x\r\n\r\n", false, 400, 505},
+        {"GARBAGE\r\n\r\n", true, 0, -1},
     };
     for (const auto& c : cases) {
-        const auto answer = HttpExchange(port, c.request);
-        EXPECT_GE(answer.status, c.lowest) << c.request.substr(0, 40);
-        EXPECT_LE(answer.status, c.highest) << c.request.substr(0, 40);
+        const int status = HttpExchange(port, c.request).status;
+        EXPECT_TRUE((c.mayClose && status == 0) || (status >= c.lowest && status <= c.highest))
+            << c.request.substr(0, 40) << " answered " << status;
     }
     EXPECT_EQ(answered.load(), 0);
+    EXPECT_EQ(HttpRequest(port, "/page").status, 200) << "the server no longer answers";
 }
 
 TEST_F(HttpServer, HoldsABoundedNumberOfConnections)
