@@ -3,7 +3,6 @@
 // the events and the tree, level by level.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,14 +15,17 @@ namespace {
 
 class AppStatus : public treetest::VisitorRun {
 protected:
-    // The JSON's text after each frame, once it changed, as "state/level".
-    std::string Seen(const std::string& json)
+    // The state the JSON names, with the level being replayed: "growing/2".
+    static std::string Seen(const std::string& json)
     {
-        static const std::regex state("\"state\":\"([a-z]+)\".*\"replay_level\":([0-9])");
-        std::smatch match;
-        if (!std::regex_search(json, match, state))
+        const auto state = json.find("\"state\":\"");
+        const auto level = json.find("\"replay_level\":");
+        if (state == std::string::npos || level == std::string::npos)
             return "?";
-        return match[1].str() + (match[2] == "0" ? "" : "/" + match[2].str());
+        const auto begin = state + 9;
+        const std::string name = json.substr(begin, json.find('"', begin) - begin);
+        const char digit = json[level + 15];
+        return digit == '0' ? name : name + "/" + digit;
     }
 
     int port = testsupport::FreeLoopbackPort();
