@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,9 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest the thread sleeps, which bounds how late an overdue client is
-// dropped.
-constexpr int kLongestSleepMs = 200;
 // Below the frame loop and the renderer: the pages can wait, frames cannot.
 constexpr int kThreadNiceness = 10;
 
@@ -158,15 +156,23 @@ struct Server::State {
             }
     }
 
+    // Until the library or a client's deadline wants the thread; with
+    // neither, until something arrives (-1): an idle server costs nothing.
     int SleepMs() const
     {
-        int sleep = kLongestSleepMs;
+        long long sleep = -1;
+        const auto sooner = [&sleep](long long ms) { sleep = sleep < 0 || ms < sleep ? ms : sleep; };
         for (const Listener& listener : listeners) {
             MHD_UNSIGNED_LONG_LONG timeout = 0;
-            if (MHD_get_timeout(listener.daemon, &timeout) == MHD_YES && timeout < static_cast<unsigned>(sleep))
-                sleep = static_cast<int>(timeout);
+            if (MHD_get_timeout(listener.daemon, &timeout) == MHD_YES)
+                sooner(static_cast<long long>(timeout));
         }
-        return sleep;
+        const auto now = Clock::now();
+        for (const Client& client : clients)
+            if (client.used && !client.dropped)
+                sooner(std::max<long long>(
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(client.deadline - now).count() + 1));
+        return static_cast<int>(std::min<long long>(sleep, 60 * 1000));
     }
 
     void Loop()
