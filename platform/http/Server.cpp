@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,8 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Below the frame loop and the renderer: the pages can wait, frames cannot.
-constexpr int kThreadNiceness = 10;
 
 // One connection being served.
 struct Client {
@@ -177,7 +174,6 @@ struct Server::State {
 
     void Loop()
     {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kThreadNiceness);
         std::vector<pollfd> waits;
         for (const Listener& listener : listeners)
             waits.push_back(pollfd{listener.epollFd, POLLIN, 0});
