@@ -92,6 +92,13 @@ int OpenListeningSocket(const sockaddr_storage& address, socklen_t length, socka
     return fd;
 }
 
+bool HasBody(MHD_Connection* connection)
+{
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) ||
+           (length && std::strcmp(length, "0") != 0);
+}
+
 MHD_Result Queue(MHD_Connection* connection, const Reply& reply, bool html)
 {
     MHD_Response* response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
@@ -217,14 +224,23 @@ struct Server::State {
             client->deadline = static_cast<State*>(self)->Deadline();
     }
 
-    // Every request is answered on its first call, before any body is read:
-    // nothing served here takes one.
+    // A refused method is answered at once; a GET or HEAD once the whole
+    // request is in (answering earlier would make the library close a
+    // connection the client could have kept). Nothing served here takes a
+    // body: a request that brings one is refused.
     static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                             const char*, const char*, size_t*, void**)
+                             const char*, const char*, size_t*, void** requestState)
     {
         const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
         if (!get && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
             return Queue(connection, Reply{405, "text/plain; charset=utf-8", "only GET and HEAD\n"}, false);
+        if (HasBody(connection))
+            return Queue(connection, Reply{400, "text/plain; charset=utf-8", "a GET carries no body\n"}, false);
+        static char headersRead;
+        if (!*requestState) {
+            *requestState = &headersRead;
+            return MHD_YES;
+        }
         try {
             const Reply reply = static_cast<State*>(self)->handler(url);
             return Queue(connection, reply, reply.contentType.rfind("text/html", 0) == 0);

@@ -103,6 +103,17 @@ TEST_F(HttpServer, AnswersGetAndHeadOfItsPathsOnly)
 // are no request line at all the connection is simply closed; so may be one
 // whose rest was still arriving when the refusal went out (the kernel then
 // resets it, and the answer may be lost with the reset).
+// A browser's next request reuses its connection.
+TEST_F(HttpServer, AConnectionServesOneRequestAfterAnother)
+{
+    Start();
+    const auto answer = HttpExchange(port, "GET /page HTTP/1.1\r\nHost: x\r\n\r\n"
+                                           "GET /page HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body.find("the page\nHTTP/1.1 200"), 0u) << answer.body;
+    EXPECT_EQ(answered.load(), 2);
+}
+
 TEST_F(HttpServer, OversizedAndMalformedRequestsAreRefused)
 {
     Start();
@@ -120,6 +131,8 @@ TEST_F(HttpServer, OversizedAndMalformedRequestsAreRefused)
         {"GET  /page HTTP/1.1 x\r\nHost: x\r\n\r\n", false, 400, 400},
         {"GET /page HTTP/1.1\r\nHost x\r\n\r\n", false, 400, 400},
         {"GET /page HTTP/7.0\r\nHost: x\r\n\r\n", false, 400, 505},
+        {"GET /page HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", false, 400, 400},
+        {"GET /page HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", false, 400, 400},
         {"GARBAGE\r\n\r\n", true, 0, -1},
     };
     for (const auto& c : cases) {
