@@ -19,7 +19,7 @@ std::string StatusMetrics(const StatusSnapshot& s, const platform::http::Process
     m.Sample("quorin_frames_total", static_cast<double>(s.framesDrawn));
     m.Family("quorin_frames_paused_total", "counter", "Frames not drawn because the piece was paused.");
     m.Sample("quorin_frames_paused_total", static_cast<double>(s.framesPaused));
-    m.Family("quorin_frames_late_total", "counter", "Frames that began more than 1 ms after their time.");
+    m.Family("quorin_frames_late_total", "counter", "Frames that began more than 5 ms after their time.");
     m.Sample("quorin_frames_late_total", static_cast<double>(s.framesLate));
     m.Family("quorin_frame_lateness_seconds", "histogram", "How much later than its time each frame began.");
     m.Histogram("quorin_frame_lateness_seconds", kLatenessBounds, s.latenessBuckets, kLatenessBuckets,

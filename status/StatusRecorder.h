@@ -27,8 +27,10 @@ struct FrameFacts {
 
 class StatusRecorder {
 public:
-    // A frame is late when it begins more than this after its time.
-    static constexpr std::uint32_t kLateAfterMs = 1;
+    // A frame is late when it begins more than this after its time: a tenth
+    // of the frame period, well above the few milliseconds a busy machine's
+    // timer may slip, well below a stutter anyone sees.
+    static constexpr std::uint32_t kLateAfterMs = 5;
 
     void Start(long long nowMs, int rendererThreads);
     void Frame(const FrameFacts& facts);

@@ -23,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 // One connection being served.
 struct Client {
     bool used = false;
@@ -92,6 +91,7 @@ int OpenListeningSocket(const sockaddr_storage& address, socklen_t length, socka
     return fd;
 }
 
+// A length or a chunked body: more than a GET or HEAD may bring.
 bool HasBody(MHD_Connection* connection)
 {
     const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);

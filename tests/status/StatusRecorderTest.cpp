@@ -90,15 +90,15 @@ TEST_F(StatusRecording, LatenessOfFramesDrawnInARow)
     Frame(PieceState::Waiting);
     Frame(PieceState::Waiting);          // on time
     Frame(PieceState::Waiting, 60);      // 9 ms late
-    Frame(PieceState::Waiting, 52);      // 1 ms: within the frame clock's step
+    Frame(PieceState::Waiting, 56);      // 5 ms: not yet late
     Frame(PieceState::Waiting, 51, false);
     Frame(PieceState::Waiting, 900);     // after the pause
     EXPECT_EQ(S().framesDrawn, 5);
     EXPECT_EQ(S().framesPaused, 1);
     EXPECT_EQ(S().framesLate, 1);
     EXPECT_EQ(S().latenessMeasured, 3u);
-    EXPECT_NEAR(S().latenessSum, 0.010, 1e-12);
-    EXPECT_EQ(S().latenessBuckets[0], 2u); // <= 1 ms
+    EXPECT_NEAR(S().latenessSum, 0.014, 1e-12);
+    EXPECT_EQ(S().latenessBuckets[0], 1u); // <= 1 ms
     EXPECT_EQ(S().latenessBuckets[1], 2u); // <= 5 ms
     EXPECT_EQ(S().latenessBuckets[2], 3u); // <= 10 ms
     EXPECT_EQ(S().latenessBuckets[kLatenessBuckets - 1], 3u);
