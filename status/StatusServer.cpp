@@ -24,6 +24,8 @@ bool StatusServer::Start(const platform::http::Endpoint& endpoint, const std::st
     Stop();
     version = programVersion;
     platform::log::KeepTail();
+    // The first page already has a processor share to show.
+    share.Percent(platform::http::ReadProcessStats(), std::chrono::steady_clock::now());
     platform::render::StartLiveFrame(kFrameWidth, kFrameHeight);
     started = server.Start(endpoint, [this](const std::string& path) { return Answer(path); }, error);
     if (!started)
