@@ -4,7 +4,7 @@
 # connections a second for 10 s, idle connections and a slow-drip client
 # come at both status pages, the installation's frames stay on time, the
 # image server goes on sending, the drip client is dropped, and both pages
-# answer afterwards.
+# answer afterwards, holding no more descriptors than before.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/status.sh"
@@ -43,7 +43,10 @@ counts() {
         "$(metric "$server_status" quorin_imageserver_pictures_sent_total)" \
         "$(metric "$installation_status" quorin_pictures_received_total)"
 }
+descriptors() { ls "/proc/$1/fd" | wc -l; }
 read -r frames0 ontime0 sent0 received0 < <(counts)
+installation_fds=$(descriptors "$installation")
+server_fds=$(descriptors "$server")
 start=$(date +%s.%N)
 read -r made refused kept < <(python3 "$SOURCE/tests/system/lib/hostile_clients.py" "$installation_status" \
     "$server_status" --seconds 10 --rate 1000)
@@ -52,6 +55,12 @@ end=$(date +%s.%N)
 wait_for_status "$installation_status" 'True' 10 || fail "the installation's page no longer answers"
 wait_for_status "$server_status" 'True' 10 || fail "the server's page no longer answers"
 read -r frames1 ontime1 sent1 received1 < <(counts)
+# Every connection of the attack is closed again: no descriptor is left.
+sleep 1
+[ "$(descriptors "$installation")" -le $((installation_fds + 1)) ] ||
+    fail "the installation holds $(descriptors "$installation") descriptors after the attack, $installation_fds before"
+[ "$(descriptors "$server")" -le $((server_fds + 1)) ] ||
+    fail "the server holds $(descriptors "$server") descriptors after the attack, $server_fds before"
 kill -0 "$installation" 2>/dev/null || fail "the installation ended under the attack"
 kill -0 "$server" 2>/dev/null || fail "the image server ended under the attack"
 
