@@ -7,11 +7,58 @@
 
 namespace platform::http {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    }
+    if (length == 0 || text.size() < length)
+        return 0;
+    unsigned code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code >= least && code <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+} // namespace
+
+// File names and device names are bytes, not always UTF-8: a byte that
+// starts no well-formed sequence becomes U+FFFD, so that the text stays JSON.
 void AppendJsonString(std::string* out, std::string_view value)
 {
     out->push_back('"');
-    for (const char c : value) {
+    for (std::size_t i = 0; i < value.size();) {
+        const char c = value[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(value.substr(i));
+            if (length == 0) {
+                out->append("\xEF\xBF\xBD");
+                ++i;
+            } else {
+                out->append(value.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out->push_back('\\');
             out->push_back(c);
@@ -24,6 +71,7 @@ void AppendJsonString(std::string* out, std::string_view value)
         } else {
             out->push_back(c);
         }
+        ++i;
     }
     out->push_back('"');
 }

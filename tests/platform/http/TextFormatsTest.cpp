@@ -43,3 +43,22 @@ TEST(JsonText, NestingCommasAndEscapes)
                            "\"text\":\"quote \\\" back \\\\ line\\n tab\\u0009 bell\\u0007 del\\u007f\","
                            "\"when\":null,\"at\":1700000000123,\"bad\":null,\"yes\":true}");
 }
+
+TEST(JsonText, BytesThatAreNotUtf8BecomeReplacementCharacters)
+{
+    const struct {
+        std::string bytes;
+        std::string written;
+    } cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\xb3", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\xb3\""},
+        {"Latin-1 caf\xe9.png", "\"Latin-1 caf\xef\xbf\xbd.png\""},
+        {"cut \xe2\x82", "\"cut \xef\xbf\xbd\xef\xbf\xbd\""},
+        {"overlong \xc0\xaf", "\"overlong \xef\xbf\xbd\xef\xbf\xbd\""},
+        {"surrogate \xed\xa0\x80", "\"surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        platform::http::AppendJsonString(&out, c.bytes);
+        EXPECT_EQ(out, c.written) << c.bytes;
+    }
+}
