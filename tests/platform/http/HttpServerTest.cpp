@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -209,8 +210,23 @@ TEST(HttpServerLoopback, OnlyAPortListensOnBothLoopbacks)
     ASSERT_TRUE(server.Start(platform::http::Endpoint{"", 0},
                              [](const std::string&) { return Reply{200, "text/plain", "yes"}; }, &error))
         << error;
-    EXPECT_NE(server.Where().find("127.0.0.1:" + std::to_string(server.Port())), std::string::npos);
+    EXPECT_EQ(HttpRequest(server.Port(), "/").body, "yes");
     if (server.Where().find("[::1]") == std::string::npos)
         GTEST_SKIP() << "this machine has no IPv6 loopback";
-    EXPECT_NE(server.Where().find("[::1]:" + std::to_string(server.Port())), std::string::npos) << server.Where();
+    EXPECT_EQ(server.Where(), "127.0.0.1:" + std::to_string(server.Port()) + " and [::1]:" +
+                                  std::to_string(server.Port()));
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(static_cast<std::uint16_t>(server.Port()));
+    address.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
 }
