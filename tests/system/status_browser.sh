@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # The status page in a real browser: Debian's chromium, headless, loads the
-# page of a running installation that a test voice has visited. The DOM,
-# after the page's script ran, shows the state and the visitor; a screenshot
-# shows the live picture, not a blank or broken image.
+# page of a running installation that a test voice has visited, linked to an
+# image server. The DOM, after the page's script ran, shows the state and the
+# visitor; a screenshot shows the live picture, not a blank or broken image;
+# the image server's page shows the installation and the pictures sent.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/status.sh"
 command -v chromium >/dev/null || { echo "FAIL: chromium is missing (tools/install-deps.sh installs it)"; exit 1; }
 
-port=$(free_port)
-"$QUORIN" --headless --realtime --status "$port" --voice "$SOURCE/examples/voice.wav" --voice-start 1 \
-    --frames 4000 2>quorin.txt &
-pid=$!
-on_exit 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null'
+start_room --voice "$SOURCE/examples/voice.wav" --voice-start 1 --frames 4000
+port=$installation_status
 wait_for_status "$port" 's["visitors"]["total"] >= 1' 60 || fail "no visitor on /status.json: $(tail -3 quorin.txt)"
 
 page=http://127.0.0.1:$port/
@@ -31,4 +29,9 @@ browse --window-size=1280,1000 --virtual-time-budget=3000 --screenshot="$WORK/sh
 read -r colours deviation < <(convert shot.png -crop 560x400+63+177 +repage -format '%k %[fx:standard_deviation]\n' info:)
 [ "${colours:-0}" -gt 500 ] || fail "the live picture has $colours colours: blank or broken"
 awk -v d="${deviation:-0}" 'BEGIN { exit !(d > 0.01) }' || fail "the live picture is flat (deviation $deviation)"
+browse --virtual-time-budget=3000 --dump-dom "http://127.0.0.1:$server_status/" >server.html
+grep -Eq 'id="registered">1<' server.html || fail "the server's page shows no registered installation"
+grep -Eq '<td>0</td><td>127\.0\.0\.1:[0-9]+</td><td>yes</td>' server.html ||
+    fail "the server's page does not list installation 0: $(grep -o '<table id="installations">.*</table>' server.html)"
+grep -Eq 'id="sent">[1-9]' server.html || fail "the server's page shows no picture sent"
 exit $failures
