@@ -88,11 +88,11 @@ TEST_F(StatusRecording, CountsVisitorsByTheDayAndTheHour)
 TEST_F(StatusRecording, LatenessOfFramesDrawnInARow)
 {
     Frame(PieceState::Waiting);
-    Frame(PieceState::Waiting);          // on time
-    Frame(PieceState::Waiting, 60);      // 9 ms late
-    Frame(PieceState::Waiting, 56);      // 5 ms: not yet late
+    Frame(PieceState::Waiting);     // on time
+    Frame(PieceState::Waiting, 60); // 9 ms late
+    Frame(PieceState::Waiting, 56); // 5 ms: not yet late
     Frame(PieceState::Waiting, 51, false);
-    Frame(PieceState::Waiting, 900);     // after the pause
+    Frame(PieceState::Waiting, 900); // after the pause
     EXPECT_EQ(S().framesDrawn, 5);
     EXPECT_EQ(S().framesPaused, 1);
     EXPECT_EQ(S().framesLate, 1);
