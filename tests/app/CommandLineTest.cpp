@@ -2,7 +2,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,11 +70,23 @@ TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
         {{"--trace-frame", "3"}, "--trace-frame"},
         {{"--realtime"}, "--headless"},
         {{"--voice", "no-such-voice.wav"}, "no-such-voice.wav"},
+        {{"--status", "example.org:8080"}, "example.org:8080"},
+        {{"--status", "0"}, "--status"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.arguments);
         EXPECT_EQ(line.action, CommandLine::Action::Error) << c.mentions;
         EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+    }
+}
+
+TEST(CommandLine, TheStatusPageTakesAPortOrANumericAddressWithOne)
+{
+    EXPECT_EQ(Parse({}).options.status, "") << "no status page unless asked for";
+    for (const char* where : {"9420", "0.0.0.0:9420", "[::]:9420"}) {
+        const CommandLine line = Parse({"--status", where});
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        EXPECT_EQ(line.options.status, where);
     }
 }
 
@@ -89,15 +100,22 @@ TEST(CommandLine, HelpAndVersion)
 TEST(CommandLine, TheUsageNamesEveryOptionAndNoOther)
 {
     const std::string usage = UsageText();
-    const std::vector<std::string> names = OptionNames();
-    for (const std::string& name : names) {
-        const std::regex word("(^|[^-a-z])" + name + "([^-a-z]|$)");
-        EXPECT_TRUE(std::regex_search(usage, word)) << name << " is missing from the usage";
+    auto isNamePart = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
+    std::vector<std::string> named;
+    for (std::size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+        std::size_t end = at + 2;
+        while (end < usage.size() && isNamePart(usage[end]))
+            ++end;
+        if ((at == 0 || !isNamePart(usage[at - 1])) && end > at + 2)
+            named.push_back(usage.substr(at, end - at));
+        at = end;
     }
-    const std::regex option("--[a-z][-a-z]*");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
-        EXPECT_NE(std::find(names.begin(), names.end(), it->str()), names.end())
-            << it->str() << " is in the usage but the parser does not take it";
+    const std::vector<std::string> taken = OptionNames();
+    for (const std::string& name : taken)
+        EXPECT_NE(std::find(named.begin(), named.end(), name), named.end()) << name << " is missing from the usage";
+    for (const std::string& name : named)
+        EXPECT_NE(std::find(taken.begin(), taken.end(), name), taken.end())
+            << name << " is in the usage but the parser does not take it";
 }
 
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
