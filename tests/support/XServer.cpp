@@ -45,16 +45,17 @@ bool XServer::Start(int width, int height, const std::vector<std::string>& extra
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    // Made before the fork: the child of a process with threads may not allocate.
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
         dup2(numbers[1], 3);
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, 1);
         dup2(quiet, 2);
-        std::vector<char*> argv;
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
         execvp("Xvfb", argv.data());
         _exit(127);
     }
@@ -78,8 +79,19 @@ void XServer::Stop()
 {
     if (pid_ <= 0)
         return;
+    // A server that does not end on SIGTERM within 5 s is killed: a test
+    // never waits on it for good.
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    bool ended = false;
+    for (int i = 0; i < 50 && !ended; ++i) {
+        ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!ended)
+            usleep(100000);
+    }
+    if (!ended) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     pid_ = -1;
     if (hadDisplay_)
         setenv("DISPLAY", oldDisplay_.c_str(), 1);
