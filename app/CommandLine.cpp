@@ -220,6 +220,11 @@ std::string UsageText()
            "written completely.\n";
 }
 
+std::string UsageLine()
+{
+    return "usage: quorin [options] (quorin --help lists them)";
+}
+
 std::string VersionNumber()
 {
     return "0.1.0";

@@ -15,5 +15,7 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+// One line for a bad command line: the usage's first line and where the rest is.
+std::string UsageLine();
 std::string VersionNumber();
 std::string VersionText();

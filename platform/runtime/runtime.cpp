@@ -1,12 +1,11 @@
 #include "platform/runtime.h"
 
-#include <cstdio>
-
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
 #include "platform/core/progress.h"
 #include "platform/crt.h"
 #include "platform/faults.h"
+#include "platform/kernel/debug.h"
 #include "platform/runtime/builtin_modules.h"
 #include "platform/log.h"
 #include "platform/record/Recorder.h"
@@ -103,6 +102,7 @@ void ResetRuntime()
     user::ResetQueue();
     user::ResetInput();
     faults::ClearAll();
+    kernel::ResetDebugOutput();
     srand(1);
     Options() = RuntimeOptions{};
     clock::UseRealClock();
@@ -176,7 +176,7 @@ void NoteOutputFailure(const std::string& file, const std::string& reason)
 {
     outputFailed = true;
     progress::Clear();
-    std::fprintf(stderr, "quorin: cannot write %s: %s\n", file.c_str(), reason.c_str());
+    log::Failure("cannot write %s: %s", file.c_str(), reason.c_str());
 }
 
 bool OutputFailed()

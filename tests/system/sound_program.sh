@@ -36,7 +36,7 @@ if start_x_session; then
     SDL_AUDIODRIVER=no-such-driver "$QUORIN" --windowed --frames 5 >out.txt 2>err.txt
     status=$?
     [ "$status" -eq 1 ] || fail "no sound output device ended with $status, not 1"
-    tail -n1 err.txt | grep -q "^quorin: start-up failed: starting the music player: no sound output device" ||
+    tail -n1 err.txt | grep -q " quorin: error: start-up failed: starting the music player: no sound output device" ||
         fail "the last line does not name the sound output: $(tail -n1 err.txt)"
     # Through ALSA without a sound card: one line, and none of ALSA's own.
     SDL_AUDIODRIVER=alsa "$QUORIN" --windowed --frames 5 >out.txt 2>err.txt

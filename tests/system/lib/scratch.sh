@@ -20,3 +20,6 @@ cp -r "$SOURCE/data" "$WORK/"
 cd "$WORK"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The lines of log file $1 without their time stamps, for exact comparisons.
+STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
+strip_stamps() { sed -E "s/^$STAMP //" "$1"; }
