@@ -125,11 +125,16 @@ void App::Tick()
         peerLink->Poll(now);
     if (static_cast<DWORD>(now - frameStart) <= framePeriod)
         return;
+    lateFrames.Begin(now, frameStart, framePeriod);
     platform::FrameBegin();
+    const bool paused = !(running && active);
     const auto begun = std::chrono::steady_clock::now();
     TheEventManager().RunFrame();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
-    frameStats.Add(now, cost.count(), framePeriod);
+    if (paused)
+        frameStats.AddPaused(now, framePeriod);
+    else
+        frameStats.Add(now, cost.count(), framePeriod);
     platform::FrameEnd();
     frameStart = lastTime;
 }
@@ -141,7 +146,7 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ACTIVATEAPP:
     case WM_ACTIVATE:
-        active = wParam != 0 ? 1 : 0;
+        OnActivation(wParam != 0);
         break;
     case WM_DESTROY:
         Shutdown();
@@ -162,6 +167,25 @@ void App::HandleCaptureBlock(WAVEHDR* header)
     if (world && world->voiceMemory)
         waveCapture.HandleBlock(header, world->samples, *world->voiceMemory,
                                 world->tree && world->tree->state == Listening);
+}
+
+// The piece pauses while another window has the focus; with --keep-running
+// it goes on. Either way the operator's log tells the change, once for the
+// pair of messages that brings it.
+void App::OnActivation(bool gained)
+{
+    const bool keepRunning = platform::Options().keepRunning;
+    active = gained || keepRunning ? 1 : 0;
+    if (focusLost == !gained)
+        return;
+    focusLost = !gained;
+    if (!running)
+        return;
+    if (keepRunning)
+        platform::log::Info(gained ? "the window has the focus again"
+                                   : "another window has the focus; the piece goes on (--keep-running)");
+    else
+        platform::log::Info(gained ? "resumed" : "paused: the window lost the focus");
 }
 
 void App::OnLoopEnd() {}

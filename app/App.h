@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/FrameStats.h"
+#include "app/LateFrames.h"
 #include "common/Window.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
@@ -47,9 +48,12 @@ private:
     bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
+    void OnActivation(bool gained);
 
     std::string startupFailure;
     FrameStats frameStats;
+    LateFrames lateFrames;
+    bool focusLost = false;
 };
 
 // Starts the process-wide frame clock afresh, as at program start (tests).

@@ -128,6 +128,8 @@ const std::map<std::string, OptionSpec>& Specs()
         {"--record", {1, [](Options& o, const std::string& a, auto&) { o.recordFile = a; return IsVideoName(a); }}},
         {"--record-size",
          {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
+        {"--keep-running", {0, [](Options& o, auto&, auto&) { return o.keepRunning = true; }}},
+        {"--forget-voices", {0, [](Options& o, auto&, auto&) { return o.forgetVoices = true; }}},
     };
     return specs;
 }
@@ -158,6 +160,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (name == "--list-devices") {
             line.action = CommandLine::Action::ListDevices;
             return line;
+        }
+        // The checks take the options that choose what they look at
+        // (--microphone, --headless, ...), so they do not end the parsing.
+        if (name == "--check" || name == "--mic-check") {
+            line.action = name == "--check" ? CommandLine::Action::Check : CommandLine::Action::MicCheck;
+            continue;
         }
         const auto spec = Specs().find(name);
         if (spec == Specs().end())
@@ -211,6 +219,14 @@ std::string UsageText()
            "                         without a welcome: after 1 s, then 2, 4, ... up to 30 s\n"
            "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
            "  --record-size WxH      the video's picture size (default 640x480)\n"
+           "  --keep-running         go on drawing and listening when another window has the\n"
+           "                         focus (without it the piece pauses); full screen takes the\n"
+           "                         focus back when no other window holds it\n"
+           "  --forget-voices        remove the voice memory file as each cycle ends and at exit\n"
+           "  --check                read the settings and assets, try the image server once,\n"
+           "                         report what was found; status 0 when all is well, else 1\n"
+           "  --mic-check            a live level meter of the microphone against the level a\n"
+           "                         voice must pass to start a tree; Ctrl-C ends it\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"

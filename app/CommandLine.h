@@ -7,7 +7,7 @@
 #include "platform/runtime.h"
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, ListDevices, Error };
+    enum class Action { Run, ShowHelp, ShowVersion, ListDevices, Check, MicCheck, Error };
     Action action = Action::Run;
     std::string error; // what was wrong, when action is Error
     platform::RuntimeOptions options;

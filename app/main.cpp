@@ -89,6 +89,8 @@ int Run(int argc, char** argv)
     case CommandLine::Action::ListDevices:
         platform::PrintDevices(stdout);
         return 0;
+    case CommandLine::Action::Check:
+    case CommandLine::Action::MicCheck:
     case CommandLine::Action::Run:
         break;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDisplay.h"
+#include "platform/backend/sdl/SdlFocus.h"
 #include "platform/backend/sdl/SdlPresenter.h"
 #include "platform/backend/sdl/SdlWait.h"
 #include "platform/log.h"
@@ -175,8 +176,21 @@ void HandleKey(const SDL_KeyboardEvent& event)
         user::SetKeyDown(VK_ESCAPE, event.type == SDL_KEYDOWN);
 }
 
+// With --keep-running a full-screen piece takes the focus back once the
+// window that took it has gone, so that the keyboard (Escape) reaches it.
+void KeepTheFocus()
+{
+    HWND main = user::MainWindow();
+    if (!Options().keepRunning || !main || !main->backendData)
+        return;
+    SDL_Window* window = SdlWindowOf(main);
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+        sdl::TakeBackUnheldFocus(window);
+}
+
 void PumpEvents()
 {
+    KeepTheFocus();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
