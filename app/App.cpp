@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "app/Configuration.h"
 #include "audio/VoiceMemory.h"
@@ -95,7 +96,9 @@ bool App::StartNetwork()
     bool started = true;
     try {
         PeerConfiguration configuration = DefaultPeerConfiguration();
-        ReadPeerConfiguration(file, configuration);
+        std::vector<ConfigurationNote> notes;
+        ReadPeerConfiguration(file, configuration, &notes);
+        LogConfigurationNotes(platform::MapSystemPath("data\\theStrings.ini"), notes);
         peerLink.reset(new (std::nothrow) PeerLink);
         if (peerLink)
             peerLink->reconnect = platform::Options().reconnect;
