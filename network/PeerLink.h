@@ -24,6 +24,11 @@ public:
     // unless `reconnect` is set.
     void Poll(DWORD now);
 
+    // What the link last told: registered with the server, or down (refused,
+    // unreachable, lost, not found, no welcome); neither while it tries.
+    bool Registered() const { return reported == Status::Registered; }
+    bool Down() const { return reported != Status::None && reported != Status::Connecting && !Registered(); }
+
     std::unique_ptr<BYTE[]> image; // kPictureBytes, once started
     BYTE imageReady;
     // Set before Start: a refused or lost link, or one without a welcome,
