@@ -13,7 +13,7 @@ namespace platform::log {
 // command line): they are written whatever the configuration.
 enum class Level { Failure, Error, Warning, Info };
 
-// Who is logging ("quorin", "quorin-imageserver"); set once at start.
+// Who is logging (the program's name); told once at start.
 void SetProgram(const char* name);
 // Info lines are kept unless `quiet`; errors and warnings always; nothing
 // but failures is written unless `enabled` (headless runs log only when
