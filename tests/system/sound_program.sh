@@ -43,9 +43,9 @@ if start_x_session; then
     status=$?
     if [ "$status" -eq 1 ]; then
         ! grep -q "ALSA lib" err.txt || fail "ALSA's messages reach standard error: $(head -n1 err.txt)"
-        # The operator's log comes before it, each of its lines time-stamped.
-        [ "$(grep -Evc '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ quorin: ' err.txt)" -eq 1 ] ||
-            fail "more than the failure line: $(cat err.txt)"
+        # The operator's log and the failure line, each time-stamped.
+        [ "$(grep -Evc '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ quorin: ' err.txt)" -eq 0 ] ||
+            fail "a line not from the log: $(cat err.txt)"
     elif [ "$status" -ne 0 ]; then
         fail "a run through ALSA ended with $status"
     fi
