@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/App.h"
+#include "app/Check.h"
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/com.h"
@@ -93,6 +94,8 @@ int Run(int argc, char** argv)
         platform::PrintDevices(stdout);
         return 0;
     case CommandLine::Action::Check:
+        platform::Options() = line.options;
+        return RunCheck(stdout);
     case CommandLine::Action::MicCheck:
     case CommandLine::Action::Run:
         break;
