@@ -134,6 +134,7 @@ void App::Tick()
     const bool paused = !(running && active);
     const auto begun = std::chrono::steady_clock::now();
     TheEventManager().RunFrame();
+    ForgetVoicesAtCycleEnd();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
     if (paused)
         frameStats.AddPaused(now, framePeriod);
@@ -192,6 +193,20 @@ void App::OnActivation(bool gained)
         platform::log::Info(gained ? "resumed" : "paused: the window lost the focus");
 }
 
+// With --forget-voices no visitor's voice outlives the cycle it grew: the
+// file goes once the tree is back to waiting.
+void App::ForgetVoicesAtCycleEnd()
+{
+    if (!platform::Options().forgetVoices || !world || !world->tree)
+        return;
+    if (world->tree->state != Waiting) {
+        visitorHeard = true;
+    } else if (visitorHeard) {
+        visitorHeard = false;
+        ForgetVoiceFiles();
+    }
+}
+
 void App::OnLoopEnd() {}
 
 void App::Shutdown()
@@ -201,4 +216,6 @@ void App::Shutdown()
     if (world)
         world->Teardown();
     musicPlayer.Release();
+    if (platform::Options().forgetVoices)
+        ForgetVoiceFiles();
 }

@@ -61,11 +61,13 @@ private:
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
     void OnActivation(bool gained);
+    void ForgetVoicesAtCycleEnd();
 
     std::string startupFailure;
     FrameStats frameStats;
     LateFrames lateFrames;
     bool focusLost = false;
+    bool visitorHeard = false; // the tree has left waiting since the voices were last forgotten
 };
 
 // Starts the process-wide frame clock afresh, as at program start (tests).

@@ -7,6 +7,8 @@
 
 #include "audio/MusicPlayer.h"
 #include "audio/SoundSegment.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 
 namespace {
@@ -133,4 +135,18 @@ bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& so
         return false;
     voiceMemory.FreeBlocks();
     return true;
+}
+
+void ForgetVoiceFiles()
+{
+    const auto forget = [](const char* name) {
+        if (!platform::RemoveFile(name))
+            platform::log::Error("cannot remove the voice memory %s", platform::MapSystemPath(name, true).c_str());
+    };
+    forget("data\\memory.wav");
+    for (int i = 0; i < kFallbackNames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
+        forget(name);
+    }
 }

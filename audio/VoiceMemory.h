@@ -30,3 +30,7 @@ public:
 // new `soundSegment` in place of the old one, on the player's performance.
 // The memory is emptied when the load succeeds.
 bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer);
+
+// Removes every file the voice memory may have been written to, so that no
+// visitor's voice stays on the disk (--forget-voices).
+void ForgetVoiceFiles();

@@ -50,6 +50,10 @@ bool IsDriveRootName(const char* systemName);
 // dropped. Other modes behave as fopen's. Returns null (errno set) on failure.
 std::FILE* OpenFile(const char* systemName, const char* mode);
 
+// Removes the file a system name is written to (never one of the folders it
+// is only read from); true when it is gone, or was never there.
+bool RemoveFile(const char* systemName);
+
 // The private per-user directory for drive-root names ($XDG_RUNTIME_DIR, or
 // one the layer creates with mode 0700).
 std::string PrivateDirectory();

@@ -395,6 +395,14 @@ std::string MapSystemPath(const char* systemName, bool forWriting)
     return ResolveLetterCase(path);
 }
 
+bool RemoveFile(const char* systemName)
+{
+    if (!systemName)
+        return false;
+    const std::string path = MapSystemPath(systemName, true);
+    return !path.empty() && (unlink(path.c_str()) == 0 || errno == ENOENT);
+}
+
 std::FILE* OpenFile(const char* systemName, const char* mode)
 {
     if (!systemName || !mode) {
