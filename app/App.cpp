@@ -166,12 +166,16 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The voice memory keeps the blocks that arrive while the tree listens.
+// The voice memory keeps the blocks that arrive while the tree listens; a
+// waiting tree's blocks tell whether the microphone is set too low.
 void App::HandleCaptureBlock(WAVEHDR* header)
 {
-    if (world && world->voiceMemory)
-        waveCapture.HandleBlock(header, world->samples, *world->voiceMemory,
-                                world->tree && world->tree->state == Listening);
+    if (!world || !world->voiceMemory)
+        return;
+    waveCapture.HandleBlock(header, world->samples, *world->voiceMemory,
+                            world->tree && world->tree->state == Listening);
+    if (world->tree && world->tree->state == Waiting)
+        quietVoiceHint.Heard(timeGetTime(), BlockPeak(world->samples, WaveCapture::kBufferBytes / 2));
 }
 
 // The piece pauses while another window has the focus; with --keep-running

@@ -7,6 +7,7 @@
 
 #include "app/FrameStats.h"
 #include "app/LateFrames.h"
+#include "app/VoiceLevel.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
 #include "common/Window.h"
@@ -67,6 +68,7 @@ private:
     FrameStats frameStats;
     LateFrames lateFrames;
     bool focusLost = false;
+    QuietVoiceHint quietVoiceHint;
     bool visitorHeard = false; // the tree has left waiting since the voices were last forgotten
 };
 

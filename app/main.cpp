@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/Check.h"
+#include "app/MicCheck.h"
 #include "app/CommandLine.h"
 #include "app/Program.h"
 #include "platform/com.h"
@@ -97,6 +98,8 @@ int Run(int argc, char** argv)
         platform::Options() = line.options;
         return RunCheck(stdout);
     case CommandLine::Action::MicCheck:
+        platform::Options() = line.options;
+        return RunMicCheck(stdout);
     case CommandLine::Action::Run:
         break;
     }
