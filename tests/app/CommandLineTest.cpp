@@ -84,7 +84,7 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_EQ(Parse({"--frames", "3", "--version"}).action, CommandLine::Action::ShowVersion);
     for (const char* option : {"--windowed", "--headless", "--realtime", "--voice", "--voice-start", "--voice-repeat",
                                "--frames", "--escape-at", "--dump", "--audio-out", "--threads", "--sheet",
-                               "--trace-frame"})
+                               "--trace-frame", "--keep-running", "--forget-voices", "--check", "--mic-check"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option << " is missing from the usage";
 }
 
@@ -101,6 +101,25 @@ TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
         EXPECT_EQ(Parse({"--record", name}).action, CommandLine::Action::Error) << name;
     for (const char* size : {"321x240", "640x", "8x8", "7682x4320", "640*480"})
         EXPECT_EQ(Parse({"--record", "a.mp4", "--record-size", size}).action, CommandLine::Action::Error) << size;
+}
+
+// The checks are actions that take the options choosing what they look at;
+// the venue's switches are plain options.
+TEST(CommandLine, TheChecksTakeTheOptionsTheyLookAt)
+{
+    const CommandLine check = Parse({"--check", "--reconnect"});
+    EXPECT_EQ(check.action, CommandLine::Action::Check);
+    EXPECT_TRUE(check.options.reconnect);
+    const CommandLine meter = Parse({"--microphone", "usb", "--mic-check"});
+    EXPECT_EQ(meter.action, CommandLine::Action::MicCheck);
+    EXPECT_EQ(meter.options.microphone, "usb");
+    EXPECT_EQ(Parse({"--check", "--no-such-option"}).action, CommandLine::Action::Error);
+    const CommandLine run = Parse({"--keep-running", "--forget-voices"});
+    EXPECT_EQ(run.action, CommandLine::Action::Run);
+    EXPECT_TRUE(run.options.keepRunning);
+    EXPECT_TRUE(run.options.forgetVoices);
+    EXPECT_FALSE(Parse({}).options.keepRunning);
+    EXPECT_FALSE(Parse({}).options.forgetVoices);
 }
 
 TEST(CommandLine, ListDevicesIsAnActionOfItsOwn)
