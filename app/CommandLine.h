@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
 
@@ -17,5 +18,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
 // One line for a bad command line: the usage's first line and where the rest is.
 std::string UsageLine();
+// Every option the parser takes, as written on the command line.
+std::vector<std::string> OptionNames();
 std::string VersionNumber();
 std::string VersionText();

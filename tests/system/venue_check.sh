@@ -25,7 +25,7 @@ tail -n1 out.txt | grep -qx "all is well" || fail "the last line is not the verd
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$SERVER" --port "$port" 2>server.txt &
 server=$!
-for _ in $(seq 50); do grep -q "listening on port $port" server.txt && break; sleep 0.1; done
+wait_for_line server.txt "listening on port $port" || fail "the server did not start: $(cat server.txt)"
 printf '\xEF\xBB\xBF[IP] \r\n127.0.0.1\r\n[Port]\r\n%s\r\n' "$port" >data/theStrings.ini
 check
 [ $? -eq 1 ] || fail "odd settings lines passed the check"

@@ -13,15 +13,6 @@ on_exit '[ -n "${PIECE_PID:-}" ] && kill "$PIECE_PID" 2>/dev/null'
 
 frames_in() { find "$1" -name 'frame-*.png' | wc -l; }
 
-# Waits up to $2 seconds for the line $1 in log.txt.
-wait_for_line() {
-    for _ in $(seq 1 $(($2 * 10))); do
-        grep -q -- "$1" log.txt && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # start_piece DUMP-FOLDER OPTION...: the full-screen piece, its window's id in PIECE.
 start_piece() {
     local folder=$1
@@ -71,12 +62,12 @@ start_x_session 1280x720 none || exit 1
 # The default: paused while the notice has the focus.
 start_piece paused || exit $failures
 show_notice || exit $failures
-wait_for_line "quorin: paused: the window lost the focus$" 10 || fail "the pause is not told: $(cat log.txt)"
+wait_for_line log.txt "quorin: paused: the window lost the focus$" 10 || fail "the pause is not told: $(cat log.txt)"
 sleep 0.3
 drawn=$(drawn_in_a_second paused)
 [ "$drawn" -le 1 ] || fail "$drawn frames drawn in a second of pause"
 xdotool windowfocus --sync "$PIECE"
-wait_for_line "quorin: resumed$" 10 || fail "the resumption is not told: $(cat log.txt)"
+wait_for_line log.txt "quorin: resumed$" 10 || fail "the resumption is not told: $(cat log.txt)"
 drawn=$(drawn_in_a_second paused)
 [ "$drawn" -ge 5 ] || fail "only $drawn frames drawn in the second after resuming"
 kill "$NOTICE_PID"
@@ -88,13 +79,13 @@ end_piece
 # --keep-running: drawing goes on, and the focus comes back when the notice goes.
 start_piece going --keep-running || exit $failures
 show_notice || exit $failures
-wait_for_line "another window has the focus; the piece goes on" 10 || fail "the lost focus is not told: $(cat log.txt)"
+wait_for_line log.txt "another window has the focus; the piece goes on" 10 || fail "the lost focus is not told: $(cat log.txt)"
 drawn=$(drawn_in_a_second going)
 [ "$drawn" -ge 5 ] || fail "only $drawn frames drawn in a second behind the notice"
 kill "$NOTICE_PID"
 wait "$NOTICE_PID" 2>/dev/null
 NOTICE_PID=""
-wait_for_line "quorin: the window has the focus again$" 10 || fail "the focus is not taken back: $(cat log.txt)"
+wait_for_line log.txt "quorin: the window has the focus again$" 10 || fail "the focus is not taken back: $(cat log.txt)"
 [ "$(xdotool getwindowfocus)" = "$PIECE" ] || fail "the focus is on $(xdotool getwindowfocus), not the piece $PIECE"
 grep -q "paused" log.txt && fail "--keep-running paused: $(cat log.txt)"
 end_piece

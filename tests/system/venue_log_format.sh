@@ -30,14 +30,13 @@ all_stamped bad-option.txt bad-server-option.txt no-display.txt
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$SERVER" --port "$port" --interval 0.2 2>server.txt &
 server=$!
-for _ in $(seq 50); do grep -q "listening on port $port" server.txt && break; sleep 0.1; done
+wait_for_line server.txt "listening on port $port" || fail "the server did not start: $(cat server.txt)"
 printf '[IP]\n127.0.0.1\n[Port]\n%s\n' "$port" >data/theStrings.ini
 
 start_x_session 1280x720 none || exit 1
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --windowed 2>window.txt &
 piece=$!
-for _ in $(seq 100); do grep -q "registered" window.txt && break; sleep 0.1; done
-grep -q "registered" window.txt || fail "the piece did not register with the server: $(cat window.txt)"
+wait_for_line window.txt "registered" 10 || fail "the piece did not register with the server: $(cat window.txt)"
 # Held up for two seconds: the next frame starts late.
 kill -STOP "$piece"
 sleep 2
