@@ -17,6 +17,11 @@ constexpr int kFormatBytes = 18;
 // The numbered names after "data\memory.wav": c:\memory0.wav to c:\memory98.wav.
 constexpr int kFallbackNames = 99;
 
+std::string FallbackName(int index)
+{
+    return "c:\\memory" + std::to_string(index) + ".wav";
+}
+
 void PutU16(BYTE* p, WORD v)
 {
     p[0] = static_cast<BYTE>(v);
@@ -123,11 +128,8 @@ bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& so
         musicPlayer.loader->ClearCache(CLSID_DirectSoundWave);
     }
     std::string fileName = "data\\memory.wav";
-    for (int i = 0; !voiceMemory.WriteWav(fileName.c_str()) && i < kFallbackNames; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
-        fileName = name;
-    }
+    for (int i = 0; !voiceMemory.WriteWav(fileName.c_str()) && i < kFallbackNames; ++i)
+        fileName = FallbackName(i);
     soundSegment.reset(new (std::nothrow) SoundSegment());
     if (!soundSegment)
         return false;
@@ -139,14 +141,12 @@ bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& so
 
 void ForgetVoiceFiles()
 {
-    const auto forget = [](const char* name) {
-        if (!platform::RemoveFile(name))
-            platform::log::Error("cannot remove the voice memory %s", platform::MapSystemPath(name, true).c_str());
+    const auto forget = [](const std::string& name) {
+        if (!platform::RemoveFile(name.c_str()))
+            platform::log::Error("cannot remove the voice memory %s",
+                                 platform::MapSystemPath(name.c_str(), true).c_str());
     };
     forget("data\\memory.wav");
-    for (int i = 0; i < kFallbackNames; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
-        forget(name);
-    }
+    for (int i = 0; i < kFallbackNames; ++i)
+        forget(FallbackName(i));
 }

@@ -219,3 +219,20 @@ TEST_F(FilesTest, AMessageNamesTheRealPathOrTheFoldersSearched)
     EXPECT_EQ(platform::DescribeReadPath("data\\title.png"), "data/title.png");
     EXPECT_EQ(platform::DescribeReadPath("data\\light1.bmp"), "data/light1.bmp (missing)");
 }
+
+// Removing a name removes what the program wrote under it, never a file it
+// only reads (the user's settings folder, the installed assets).
+TEST_F(FilesTest, RemovingANameRemovesOnlyWhatWasWritten)
+{
+    WriteFile("config/quorin/memory.wav", "the user's own");
+    WriteFile("state/quorin/memory.wav", "a visitor");
+    std::FILE* fallback = platform::OpenFile("c:\\memory3.wav", "wb");
+    ASSERT_NE(fallback, nullptr);
+    std::fclose(fallback);
+    EXPECT_TRUE(platform::RemoveFile("data\\memory.wav"));
+    EXPECT_TRUE(platform::RemoveFile("c:\\memory3.wav"));
+    EXPECT_TRUE(platform::RemoveFile("c:\\memory4.wav")) << "a name never written is already gone";
+    EXPECT_FALSE(std::filesystem::exists(ScratchDirectory() + "/state/quorin/memory.wav"));
+    EXPECT_FALSE(std::filesystem::exists(privateDir + "/memory3.wav"));
+    EXPECT_TRUE(std::filesystem::exists(ScratchDirectory() + "/config/quorin/memory.wav"));
+}
