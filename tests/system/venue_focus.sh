@@ -42,6 +42,12 @@ show_notice() {
     xdotool windowfocus --sync "$notice"
 }
 
+close_notice() {
+    kill "$NOTICE_PID"
+    wait "$NOTICE_PID" 2>/dev/null
+    NOTICE_PID=""
+}
+
 # Frames drawn in the next second, by the dump folder $1.
 drawn_in_a_second() {
     local before
@@ -70,9 +76,7 @@ xdotool windowfocus --sync "$PIECE"
 wait_for_line log.txt "quorin: resumed$" 10 || fail "the resumption is not told: $(cat log.txt)"
 drawn=$(drawn_in_a_second paused)
 [ "$drawn" -ge 5 ] || fail "only $drawn frames drawn in the second after resuming"
-kill "$NOTICE_PID"
-wait "$NOTICE_PID" 2>/dev/null
-NOTICE_PID=""
+close_notice
 end_piece
 [ "$(grep -c 'paused: the window lost the focus' log.txt)" -eq 1 ] || fail "the pause is not told once: $(cat log.txt)"
 
@@ -82,9 +86,7 @@ show_notice || exit $failures
 wait_for_line log.txt "another window has the focus; the piece goes on" 10 || fail "the lost focus is not told: $(cat log.txt)"
 drawn=$(drawn_in_a_second going)
 [ "$drawn" -ge 5 ] || fail "only $drawn frames drawn in a second behind the notice"
-kill "$NOTICE_PID"
-wait "$NOTICE_PID" 2>/dev/null
-NOTICE_PID=""
+close_notice
 wait_for_line log.txt "quorin: the window has the focus again$" 10 || fail "the focus is not taken back: $(cat log.txt)"
 [ "$(xdotool getwindowfocus)" = "$PIECE" ] || fail "the focus is on $(xdotool getwindowfocus), not the piece $PIECE"
 grep -q "paused" log.txt && fail "--keep-running paused: $(cat log.txt)"
