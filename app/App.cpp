@@ -1,7 +1,9 @@
 #include "app/App.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -92,8 +94,15 @@ bool App::StartFloatingImages()
 bool App::StartNetwork()
 {
     std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
-    if (!file)
+    if (!file) {
+        const int reason = errno;
+        const std::string path = platform::DescribeReadPath("data\\theStrings.ini");
+        if (reason == ENOENT)
+            platform::log::Info("no image server: no settings file %s", path.c_str());
+        else
+            platform::log::Warning("no image server: cannot read %s: %s", path.c_str(), std::strerror(reason));
         return true;
+    }
     bool started = true;
     try {
         PeerConfiguration configuration = DefaultPeerConfiguration();
