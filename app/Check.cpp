@@ -23,14 +23,18 @@ constexpr DWORD kServerWaitMs = 5000;
 struct Asset {
     const char* name; // the system's name
     const char* what;
-    bool required;    // start-up fails without it
+    bool required; // start-up fails without it
 };
 
 const Asset kAssets[] = {
-    {"data\\title.png", "the title image", true},       {"data\\CopyRight.png", "the credit image", true},
-    {"data\\light1.bmp", "a light", true},              {"data\\light2.bmp", "a light", true},
-    {"data\\spheremap.bmp", "the tree's material", true}, {"data\\logo.x", "the logo model", true},
-    {"data\\logo.bmp", "the logo's picture", false},    {"data\\ground.bmp", "the ground", false},
+    {"data\\title.png", "the title image", true},
+    {"data\\CopyRight.png", "the credit image", true},
+    {"data\\light1.bmp", "a light", true},
+    {"data\\light2.bmp", "a light", true},
+    {"data\\spheremap.bmp", "the tree's material", true},
+    {"data\\logo.x", "the logo model", true},
+    {"data\\logo.bmp", "the logo's picture", false},
+    {"data\\ground.bmp", "the ground", false},
 };
 
 std::string Leaf(const char* systemName)

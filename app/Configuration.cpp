@@ -193,8 +193,7 @@ void ReadPeerConfiguration(std::FILE* file, PeerConfiguration& configuration, st
         }
     }
     if (!namedAddress)
-        notes.Default("no [IP] line: the image server is looked up as \"" + std::string(configuration.address) +
-                      "\"");
+        notes.Default("no [IP] line: the image server is looked up as \"" + std::string(configuration.address) + "\"");
     if (!namedPort)
         notes.Default("no [Port] line: port " + std::to_string(configuration.port) + " is used");
 }

@@ -6,8 +6,8 @@
 
 #include "app/App.h"
 #include "app/Check.h"
-#include "app/MicCheck.h"
 #include "app/CommandLine.h"
+#include "app/MicCheck.h"
 #include "app/Program.h"
 #include "platform/com.h"
 #include "platform/devices.h"

@@ -109,16 +109,17 @@ TEST_F(ConfigurationTest, OddLinesAndDefaultsAreNoted)
         {"[IP]\n1.2.3.4\n[Port]\n75036\n",
          "warning s.ini line 4: port \"75036\" read as 75036, which the link uses as 9500\n"},
         {"\xEF\xBB\xBF[IP] \n1.2.3.4\n[Port]\n9\n", "warning s.ini line 1: \"\\xEF\\xBB\\xBF[IP] \" read as [IP]\n"},
-        {"[ip]\n1.2.3.4\n[Port]\n9\n",
-         "warning s.ini line 1: \"[ip]\" is not a marker (they are \"[IP]\" and \"[Port]\", letter case counts), ignored\n"
-         "default s.ini: no [IP] line: the image server is looked up as \"test\"\n"},
+        {"[ip]\n1.2.3.4\n[Port]\n9\n", "warning s.ini line 1: \"[ip]\" is not a marker (they are \"[IP]\" and "
+                                       "\"[Port]\", letter case counts), ignored\n"
+                                       "default s.ini: no [IP] line: the image server is looked up as \"test\"\n"},
         {"[IP]\n1.2.3.4\n[Port]", "warning s.ini line 3: \"[Port]\" has no line end, so it is not read\n"
-                                 "default s.ini: no [Port] line: port 1000 is used\n"},
+                                  "default s.ini: no [Port] line: port 1000 is used\n"},
         {"[IP]\n1.2.3.4\n[Port]\n", "warning s.ini line 3: nothing follows \"[Port]\": the port is read as 0\n"},
         {"[IP]\n\n[Port]\n9\n", "warning s.ini line 2: the address line is empty\n"},
         {"[IP]\n1.2.3.4 \n[Port]\n9\n",
          "warning s.ini line 2: address \"1.2.3.4 \" has blanks or control characters, used as it stands\n"},
-        {"[IP]\n" + std::string(300, 'a') + "\n[Port]\n9\n", "warning s.ini line 2: longer than 255 characters; the rest is dropped\n"},
+        {"[IP]\n" + std::string(300, 'a') + "\n[Port]\n9\n",
+         "warning s.ini line 2: longer than 255 characters; the rest is dropped\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NotesOn(c.content), c.notes) << c.content;

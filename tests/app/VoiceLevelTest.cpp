@@ -32,10 +32,14 @@ TEST(VoiceLevel, ASoftVoiceIsToldOnceAMinute)
         std::vector<Block> blocks;
         std::string told;
     } cases[] = {
-        {"a soft voice", {{0, 2500}, {50, 2600}}, "quorin: heard sound up to -22 dBFS; a voice must pass -18 dBFS to start a tree\n"},
+        {"a soft voice",
+         {{0, 2500}, {50, 2600}},
+         "quorin: heard sound up to -22 dBFS; a voice must pass -18 dBFS to start a tree\n"},
         {"a quiet room", {{0, 800}, {50, 0}}, ""},
         {"a voice that starts a tree", {{0, Tree::kWakePeak + 1}}, ""},
-        {"at the tree's level exactly", {{0, Tree::kWakePeak}}, "quorin: heard sound up to -18 dBFS; a voice must pass -18 dBFS to start a tree\n"},
+        {"at the tree's level exactly",
+         {{0, Tree::kWakePeak}},
+         "quorin: heard sound up to -18 dBFS; a voice must pass -18 dBFS to start a tree\n"},
         {"a minute apart",
          {{1000, 2000}, {30000, 2000}, {61000, 3000}},
          "quorin: heard sound up to -24 dBFS; a voice must pass -18 dBFS to start a tree\n"

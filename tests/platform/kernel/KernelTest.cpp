@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/crt.h"
 #include "platform/faults.h"
-#include "platform/core/clock.h"
 #include "platform/kernel.h"
 #include "platform/log.h"
 #include "tests/support/HeadlessRuntime.h"
