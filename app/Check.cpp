@@ -188,7 +188,7 @@ public:
     }
     void Tick() override
     {
-        if (!done && (link.Registered() || link.Down() || timeGetTime() - started > kServerWaitMs)) {
+        if (!done && (link.myId >= 0 || link.IsDown() || timeGetTime() - started > kServerWaitMs)) {
             done = true;
             PostQuitMessage(0);
         }
@@ -218,9 +218,9 @@ void Checker::Server()
             Problem("cannot try the image server " + server);
         } else {
             probe.Run();
-            if (probe.link.Registered())
+            if (probe.link.myId >= 0)
                 Say("image server " + server + ": registered as slot " + std::to_string(probe.link.myId));
-            else if (probe.link.Down())
+            else if (probe.link.IsDown())
                 Problem("image server " + server + ": not reached (the log line before says why)");
             else
                 Problem("image server " + server + ": no welcome within " + std::to_string(kServerWaitMs / 1000) +

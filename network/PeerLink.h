@@ -24,10 +24,12 @@ public:
     // unless `reconnect` is set.
     void Poll(DWORD now);
 
-    // What the link last told: registered with the server, or down (refused,
-    // unreachable, lost, not found, no welcome); neither while it tries.
-    bool Registered() const { return reported == Status::Registered; }
-    bool Down() const { return reported != Status::None && reported != Status::Connecting && !Registered(); }
+    // The link last told that it is down: refused, unreachable, lost, not
+    // found or without a welcome.
+    bool IsDown() const
+    {
+        return reported != Status::None && reported != Status::Connecting && reported != Status::Registered;
+    }
 
     std::unique_ptr<BYTE[]> image; // kPictureBytes, once started
     BYTE imageReady;
