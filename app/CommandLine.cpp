@@ -218,7 +218,7 @@ std::string UsageText()
            "  --sheet FILE           write a contact sheet of the run as one PNG\n"
            "  --trace-frame N FILE   write every device call of frame N as text\n"
            "  --verbose              headless: the operator's log on simulated time\n"
-           "  --quiet                only errors in the log\n"
+           "  --quiet                only errors and warnings in the log\n"
            "  --display N            the monitor to use, 0 first\n"
            "  --microphone NAME      the capture device, by name or a unique part of it\n"
            "  --speakers NAME        the playback device, by name or a unique part of it\n"

@@ -2,7 +2,8 @@
 # One log format: every line either program writes to standard error carries
 # the time stamp, in a windowed run that meets an image server, a stall and a
 # termination signal, in the image server's own run, and for a bad command
-# line or a failed start-up. A frame that starts seconds late is told once.
+# line, a failed start-up or a port the server may not take. A frame that
+# starts seconds late is told once.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
@@ -26,6 +27,18 @@ all_stamped() {
 "$SERVER" --no-such-option 2>bad-server-option.txt
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$QUORIN" --windowed 2>no-display.txt
 all_stamped bad-option.txt bad-server-option.txt no-display.txt
+
+# A port below 1024 for a user without the right to it: the advice names
+# where the installations name the port. (As root the server runs as nobody,
+# from a copy that user can reach.)
+mkdir -m 755 unprivileged
+cp "$SERVER" unprivileged/
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+(cd unprivileged && "${as_user[@]}" ./quorin-imageserver --port 80) 2>low-port.txt
+all_stamped low-port.txt
+grep -q "cannot listen on port 80: .* name that port in each installation's theStrings.ini (~/.config/quorin/ of an installed one, data/ of a checkout)$" low-port.txt ||
+    fail "the advice for port 80 does not name the installations' settings: $(cat low-port.txt)"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$SERVER" --port "$port" --interval 0.2 2>server.txt &
