@@ -18,7 +18,7 @@ start_piece() {
     local folder=$1
     shift
     rm -f log.txt
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --dump "$folder" "$@" 2>log.txt &
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --threads 2 --dump "$folder" "$@" 2>log.txt &
     PIECE_PID=$!
     PIECE=$(wait_for_window Quorin 20) || { fail "no window: $(cat log.txt)"; return 1; }
     # The title's first frames: the piece is drawing before the notice comes.

@@ -22,7 +22,7 @@ sleep 2
 kill "$feeder"
 python3 "$FEEDER" "$PULSE_FIFO" 440 8000 &
 feeder=$!
-sleep 1.5
+sleep 2
 kill -INT "$meter"
 wait "$meter"
 status=$?
