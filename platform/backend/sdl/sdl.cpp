@@ -10,6 +10,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDisplay.h"
 #include "platform/backend/sdl/SdlFocus.h"
+#include "platform/backend/sdl/SdlLog.h"
 #include "platform/backend/sdl/SdlMicrophone.h"
 #include "platform/backend/sdl/SdlPresenter.h"
 #include "platform/backend/sdl/SdlSpeakers.h"
@@ -65,6 +66,7 @@ void EndWhenTheDisplayGoes()
 
 bool Init()
 {
+    sdl::LogThroughOperatorsLog();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!sdl::InitVideo())
         return false;
