@@ -61,8 +61,9 @@ std::string Tidied(const char* line)
 
 bool EqualsIgnoringCase(const std::string& a, const char* b)
 {
-    return a.size() == std::strlen(b) &&
-           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
 }
 
 // A line shown in a note: in quotes, anything unprintable as \xNN.
