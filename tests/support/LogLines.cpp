@@ -1,15 +1,25 @@
 #include "tests/support/LogLines.h"
 
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace testsupport {
 namespace {
 
-const std::regex& Stamp()
+// "YYYY-MM-DD HH:MM:SS.mmm " with a digit wherever the shape has a 0.
+constexpr char kStampShape[] = "0000-00-00 00:00:00.000 ";
+constexpr std::size_t kStampLength = sizeof kStampShape - 1;
+
+bool StartsWithStamp(const std::string& line)
 {
-    static const std::regex stamp("^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} ");
-    return stamp;
+    if (line.size() < kStampLength)
+        return false;
+    for (std::size_t i = 0; i < kStampLength; ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (kStampShape[i] == '0' ? !digit : line[i] != kStampShape[i])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -19,7 +29,7 @@ std::string WithoutTimeStamps(const std::string& text)
     std::istringstream lines(text);
     std::string result;
     for (std::string line; std::getline(lines, line);)
-        result += std::regex_replace(line, Stamp(), "", std::regex_constants::format_first_only) + "\n";
+        result += (StartsWithStamp(line) ? line.substr(kStampLength) : line) + "\n";
     return result;
 }
 
@@ -27,7 +37,7 @@ bool EveryLineStamped(const std::string& text)
 {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
-        if (!std::regex_search(line, Stamp()))
+        if (!StartsWithStamp(line))
             return false;
     return true;
 }
