@@ -58,4 +58,14 @@ says "files are read from: $WORK/home/.config/quorin, $WORK/home/.local/state/qu
 says "problem: title.png (the title image): $WORK/home/.config/quorin/title.png: "
 grep -q "^problem: light1.bmp (a light): cannot read light1.bmp (in none of $WORK/home/.config/quorin, " out.txt ||
     fail "the missing light does not name the folders: $(cat out.txt)"
+
+# The piece itself names the damaged title by the path it was read from.
+mkdir -p home/.local/state/quorin
+cp "$SOURCE"/data/* home/.local/state/quorin/
+cd installed
+HOME=$WORK/home XDG_CONFIG_HOME= XDG_STATE_HOME= "$QUORIN" --headless --frames 3 2>../err.txt
+[ $? -eq 1 ] || fail "a damaged title did not stop the start-up"
+cd ..
+tail -n1 err.txt | grep -q "start-up failed: building the world: cannot load the title image $WORK/home/.config/quorin/title.png" ||
+    fail "the start-up failure does not name the damaged title's path: $(tail -n1 err.txt)"
 exit $failures
