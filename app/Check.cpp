@@ -116,15 +116,20 @@ private:
 
 void Checker::Folders()
 {
+    const std::vector<std::string> read = platform::ReadFolders();
+    const bool checkout = read.size() == 1 && read[0] == "data";
     std::string folders;
-    for (const std::string& folder : platform::ReadFolders())
+    for (const std::string& folder : read)
         folders += (folders.empty() ? "" : ", ") + folder;
     char here[4096];
-    if (platform::ReadFolders().size() == 1 && getcwd(here, sizeof here))
+    if (checkout && getcwd(here, sizeof here))
         folders += std::string(" (in ") + here + ", which has a data folder: no other folder is read)";
     Say("files are read from: " + folders);
-    const std::string written = platform::ReadFolders().size() == 1 ? "data" : platform::StateFolder();
-    if (access(written.c_str(), F_OK) != 0)
+    const std::string written = checkout ? "data" : platform::StateFolder();
+    if (written.empty())
+        Say("the voice memory is written to " + platform::PrivateDirectory() +
+            " (neither $XDG_STATE_HOME nor $HOME is set)");
+    else if (access(written.c_str(), F_OK) != 0)
         Say("the voice memory is written to " + written + " (made at the first start)");
     else if (access(written.c_str(), W_OK) != 0)
         Problem("the voice memory cannot be written: " + written + " is not writable");
