@@ -95,11 +95,10 @@ int Run(int argc, char** argv)
         platform::PrintDevices(stdout);
         return 0;
     case CommandLine::Action::Check:
-        platform::Options() = line.options;
-        return RunCheck(stdout);
     case CommandLine::Action::MicCheck:
         platform::Options() = line.options;
-        return RunMicCheck(stdout);
+        platform::log::Configure(true, line.options.quiet);
+        return line.action == CommandLine::Action::Check ? RunCheck(stdout) : RunMicCheck(stdout);
     case CommandLine::Action::Run:
         break;
     }
