@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -93,14 +92,12 @@ bool App::StartFloatingImages()
 // program.
 bool App::StartNetwork()
 {
-    std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
+    std::FILE* file = OpenPeerConfiguration();
     if (!file) {
-        const int reason = errno;
-        const std::string path = platform::DescribeReadPath("data\\theStrings.ini");
-        if (reason == ENOENT)
-            platform::log::Info("no image server: no settings file %s", path.c_str());
-        else
-            platform::log::Warning("no image server: cannot read %s: %s", path.c_str(), std::strerror(reason));
+        // A file that is there and cannot be read is told by the opening.
+        if (errno == ENOENT)
+            platform::log::Info("no image server: no settings file %s",
+                                platform::DescribeReadPath("data\\theStrings.ini").c_str());
         return true;
     }
     bool started = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "network/Addresses.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 namespace {
@@ -134,6 +135,19 @@ void CheckAddress(const char* text, int line, NoteTaker& notes)
 }
 
 } // namespace
+
+std::FILE* OpenPeerConfiguration()
+{
+    platform::FileCheck check;
+    std::FILE* file = platform::OpenRegularText("data\\theStrings.ini", kMostSettingsBytes, &check);
+    if (check.irregular)
+        platform::log::Error("settings: %s is not a regular file; it is not read, and there is no image link",
+                             check.path.c_str());
+    else if (check.cut)
+        platform::log::Error("settings: %s is longer than %zu bytes; only those are read", check.path.c_str(),
+                             kMostSettingsBytes);
+    return file;
+}
 
 PeerConfiguration DefaultPeerConfiguration()
 {

@@ -231,7 +231,8 @@ TEST_F(FilesTest, RemovingANameRemovesOnlyWhatWasWritten)
     std::fclose(fallback);
     EXPECT_TRUE(platform::RemoveFile("data\\memory.wav"));
     EXPECT_TRUE(platform::RemoveFile("c:\\memory3.wav"));
-    EXPECT_TRUE(platform::RemoveFile("c:\\memory4.wav")) << "a name never written is already gone";
+    EXPECT_FALSE(platform::RemoveFile("c:\\memory4.wav"));
+    EXPECT_EQ(errno, ENOENT) << "a name never written is not there to remove";
     EXPECT_FALSE(std::filesystem::exists(ScratchDirectory() + "/state/quorin/memory.wav"));
     EXPECT_FALSE(std::filesystem::exists(privateDir + "/memory3.wav"));
     EXPECT_TRUE(std::filesystem::exists(ScratchDirectory() + "/config/quorin/memory.wav"));
