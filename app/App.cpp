@@ -6,7 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Configuration.h"
+#include "app/StatusFacts.h"
 #include "audio/VoiceMemory.h"
 #include "events/EventManager.h"
 #include "events/World.h"
@@ -53,6 +55,8 @@ bool App::Init(HINSTANCE instance, int cmdShow)
 {
     platform::ClearFailure();
     startupFailure.clear();
+    if (!StartStatus())
+        return false;
     const int fullScreen = platform::Options().windowed ? 0 : 1;
     if (!Create(instance, cmdShow, "Quorin", "Quorin", fullScreen, 640, 480))
         return Fail("creating the window");
@@ -72,6 +76,32 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("starting the events");
     waveCapture.Open(hwnd);
     return StartNetwork();
+}
+
+// The status page comes first, so that a port that cannot be taken ends
+// the start before any device is opened.
+bool App::StartStatus()
+{
+    const std::string& where = platform::Options().status;
+    if (where.empty())
+        return true;
+    platform::http::Endpoint endpoint;
+    std::string error;
+    if (!platform::http::ParseEndpoint(where, &endpoint, &error) || !status.Start(endpoint, VersionNumber(), &error)) {
+        startupFailure = "starting the status page: " + error;
+        return false;
+    }
+    statusRecorder.Start(platform::log::NowMs(), platform::Options().threads);
+    platform::log::Info("status page: listening on %s", status.Where().c_str());
+    return true;
+}
+
+void App::PublishStatus(DWORD frameBegan)
+{
+    if (!status.Started())
+        return;
+    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan));
+    status.Publish(statusRecorder.Snapshot());
 }
 
 // The images' textures are made with a device context of the back buffer,
@@ -146,6 +176,7 @@ void App::Tick()
         frameStats.AddPaused(now, framePeriod);
     else
         frameStats.Add(now, cost.count(), framePeriod);
+    PublishStatus(now);
     platform::FrameEnd();
     frameStart = lastTime;
 }
@@ -222,6 +253,7 @@ void App::OnLoopEnd() {}
 void App::Shutdown()
 {
     running = 0;
+    status.Stop();
     peerLink.reset();
     if (world)
         world->Teardown();

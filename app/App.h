@@ -13,6 +13,8 @@
 #include "common/Window.h"
 #include "events/EventHost.h"
 #include "graphics/RenderDevice.h"
+#include "status/StatusRecorder.h"
+#include "status/StatusServer.h"
 
 class World;
 
@@ -58,6 +60,8 @@ public:
 
 private:
     bool Fail(const char* step);
+    bool StartStatus();
+    void PublishStatus(DWORD frameStart);
     bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
@@ -70,6 +74,9 @@ private:
     bool focusLost = false;
     QuietVoiceHint quietVoiceHint;
     bool visitorHeard = false; // the tree has left waiting since the voices were last forgotten
+    // Only with --status.
+    StatusServer status;
+    StatusRecorder statusRecorder;
 };
 
 // Starts the process-wide frame clock afresh, as at program start (tests).

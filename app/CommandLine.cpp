@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/http.h"
 #include "platform/sound/FileMicrophone.h"
 
 namespace {
@@ -130,6 +131,14 @@ const std::map<std::string, OptionSpec>& Specs()
          {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
         {"--keep-running", {0, [](Options& o, auto&, auto&) { return o.keepRunning = true; }}},
         {"--forget-voices", {0, [](Options& o, auto&, auto&) { return o.forgetVoices = true; }}},
+        {"--status",
+         {1,
+          [](Options& o, const std::string& a, auto&) {
+              platform::http::Endpoint endpoint;
+              std::string ignored;
+              o.status = a;
+              return platform::http::ParseEndpoint(a, &endpoint, &ignored);
+          }}},
     };
     return specs;
 }
@@ -235,6 +244,10 @@ std::string UsageText()
            "                         report what was found; status 0 when all is well, else 1\n"
            "  --mic-check            a live level meter of the microphone against the level a\n"
            "                         voice must pass to start a tree; Ctrl-C ends it\n"
+           "  --status [ADDRESS:]PORT\n"
+           "                         serve a status page, /status.json, /frame.png and\n"
+           "                         /metrics (Prometheus); with only a port on 127.0.0.1\n"
+           "                         and ::1, 0.0.0.0:PORT for the whole network\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"

@@ -35,6 +35,7 @@ struct RuntimeOptions {
     int recordHeight = 480;
     bool keepRunning = false;    // draw and listen whatever window has the focus; full screen takes it back
     bool forgetVoices = false;   // remove the voice memory file as each cycle ends and at exit
+    std::string status;          // serve the status page at [ADDRESS:]PORT when set
 };
 
 RuntimeOptions& Options();

@@ -3,7 +3,8 @@
 # window (a notice) taking it. By default the piece pauses and says so: no
 # frame is drawn until the focus comes back, then it says it resumed. With
 # --keep-running it goes on drawing behind the notice and, in full screen,
-# takes the focus back once the notice has gone.
+# takes the focus back once the notice has gone. The status page counts the
+# paused frames.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/xsession.sh"
@@ -13,12 +14,15 @@ on_exit '[ -n "${PIECE_PID:-}" ] && kill "$PIECE_PID" 2>/dev/null'
 
 frames_in() { find "$1" -name 'frame-*.png' | wc -l; }
 
-# start_piece DUMP-FOLDER OPTION...: the full-screen piece, its window's id in PIECE.
+# start_piece DUMP-FOLDER OPTION...: the full-screen piece, its window's id
+# in PIECE, its status page on STATUS_PORT.
 start_piece() {
     local folder=$1
     shift
     rm -f log.txt
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --threads 2 --dump "$folder" "$@" 2>log.txt &
+    STATUS_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" SDL_AUDIODRIVER=dummy "$QUORIN" --threads 2 --dump "$folder" \
+        --status "127.0.0.1:$STATUS_PORT" "$@" 2>log.txt &
     PIECE_PID=$!
     PIECE=$(wait_for_window Quorin 20) || { fail "no window: $(cat log.txt)"; return 1; }
     # The title's first frames: the piece is drawing before the notice comes.
@@ -40,6 +44,12 @@ show_notice() {
     done
     [ -n "$notice" ] || { fail "the notice did not appear"; return 1; }
     xdotool windowfocus --sync "$notice"
+}
+
+# The frames the status page counts as paused.
+paused_on_the_status_page() {
+    curl -s "http://127.0.0.1:$STATUS_PORT/status.json" |
+        python3 -c 'import json, sys; print(json.load(sys.stdin)["frames"]["paused"])'
 }
 
 close_notice() {
@@ -72,6 +82,7 @@ wait_for_line log.txt "quorin: paused: the window lost the focus$" 10 || fail "t
 sleep 0.3
 drawn=$(drawn_in_a_second paused)
 [ "$drawn" -le 1 ] || fail "$drawn frames drawn in a second of pause"
+[ "$(paused_on_the_status_page)" -ge 10 ] || fail "the status page counts $(paused_on_the_status_page) paused frames"
 xdotool windowfocus --sync "$PIECE"
 wait_for_line log.txt "quorin: resumed$" 10 || fail "the resumption is not told: $(cat log.txt)"
 drawn=$(drawn_in_a_second paused)
@@ -90,5 +101,6 @@ close_notice
 wait_for_line log.txt "quorin: the window has the focus again$" 10 || fail "the focus is not taken back: $(cat log.txt)"
 [ "$(xdotool getwindowfocus)" = "$PIECE" ] || fail "the focus is on $(xdotool getwindowfocus), not the piece $PIECE"
 grep -q "paused" log.txt && fail "--keep-running paused: $(cat log.txt)"
+[ "$(paused_on_the_status_page)" -eq 0 ] || fail "the status page counts paused frames with --keep-running"
 end_piece
 exit $failures
