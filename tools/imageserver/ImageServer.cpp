@@ -23,7 +23,8 @@ std::string BindAdvice(int port, int error)
     case WSAEACCES:
         return "cannot listen on " + where +
                ": ports below 1024 need root or the CAP_NET_BIND_SERVICE capability; run with that, or pick "
-               "--port 1024 or above and name the same port in the installations' data/theStrings.ini";
+               "--port 1024 or above and name that port in each installation's theStrings.ini "
+               "(~/.config/quorin/ of an installed one, data/ of a checkout)";
     case WSAEADDRINUSE:
         return "cannot listen on " + where +
                ": another program already uses it (for TCP or UDP); stop that program or pick another --port";

@@ -45,7 +45,7 @@ struct Options {
 
 int BadCommandLine(const std::string& problem)
 {
-    std::fprintf(stderr, "quorin-imageserver: %s\n%s", problem.c_str(), kUsage);
+    platform::log::Failure("%s; usage: quorin-imageserver [options] (--help lists them)", problem.c_str());
     return kExitBadCommandLine;
 }
 
