@@ -88,9 +88,11 @@ QUORIN_HOT U16x8 LerpLanes(U16x8 a, U16x8 b, U16x8 w) {
 // Four pixels' weights (0..256 in 32-bit lanes) spread over the 16-bit
 // channels of pixels 0 and 1 (`high` false) or 2 and 3.
 QUORIN_HOT U16x8 SpreadWeights(I32x4 w, bool high) {
-    U16x8 w16 = lanes::As<U16x8>(w);
-    return high ? __builtin_shufflevector(w16, w16, 4, 4, 4, 4, 6, 6, 6, 6)
-                : __builtin_shufflevector(w16, w16, 0, 0, 0, 0, 2, 2, 2, 2);
+    // Each weight in both halves of its lane, then each lane twice: whole
+    // 32-bit lanes move in one step where 16-bit ones would move one by one.
+    I32x4 pairs = w | (w << 16);
+    return lanes::As<U16x8>(high ? __builtin_shufflevector(pairs, pairs, 2, 2, 3, 3)
+                                 : __builtin_shufflevector(pairs, pairs, 0, 0, 1, 1));
 }
 
 // Texels a and b of four pixels blended with per-pixel weights w on b.
