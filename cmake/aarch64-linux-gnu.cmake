@@ -4,6 +4,8 @@
 # built here run through qemu's user-mode emulator, tests included.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+# Debian's name for it, in the package.
+set(QUORIN_DEB_ARCHITECTURE arm64)
 
 if(DEFINED ENV{QUORIN_ARM64_SYSROOT})
   set(QUORIN_ARM64_SYSROOT "$ENV{QUORIN_ARM64_SYSROOT}" CACHE PATH "The arm64 sysroot")

@@ -15,6 +15,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libsystemd-dev dpkg-dev systemd man-db
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
+    g++-aarch64-linux-gnu qemu-user-static
 )
 missing=()
 for package in "${PACKAGES[@]}"; do
