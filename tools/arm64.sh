@@ -11,6 +11,8 @@
 #   5. the demo voice's three cycles and a round of five visitors
 #      (quorin-voicegen --visitors), headless under qemu and on x86-64: every
 #      frame, memory.wav, played.wav and the log (time stamps aside) compared;
+#      the demo also from an x86-64 build of the fallbacks that stand in for
+#      the vector instructions on other processors (build/generic);
 #   6. the Debian package quorin_VERSION_arm64.deb, its control fields and
 #      files checked against the x86-64 package's.
 # It exits non-zero on the first difference or failure.
@@ -170,9 +172,10 @@ run() {
         --voice-start 3 --voice-repeat "$repeat" --dump frames --audio-out played.wav 2>log.txt)
 }
 
-# Everything but the log's time stamps, which start at the run's own start.
+# same_run LABEL A B: runs A and B wrote the same, all but the log's time
+# stamps, which start at each run's own start.
 same_run() {
-    local x86=$WORK/$1-x86 arm=$WORK/$1-arm64
+    local x86=$WORK/$2 arm=$WORK/$3
     local count
     count=$(find "$x86/frames" -name '*.png' | wc -l)
     [ "$count" -gt 0 ] || fail "$1: no frames were written"
@@ -206,11 +209,22 @@ run visitors-arm64 "$ARM" "$visitor_frames" "$WORK/visitors.wav" 0 "${QEMU[@]}" 
 visitors=$!
 wait "$demo" || fail "the demo run under qemu"
 wait "$visitors" || fail "the visitors' run under qemu"
-same_run demo
-same_run visitors
+same_run demo demo-x86 demo-arm64
+same_run visitors visitors-x86 visitors-arm64
 visits=$(grep -c "cycle over" "$WORK/visitors-x86/log.txt")
 [ "$visits" -eq "$(sed -E 's/.* ([0-9]+) visitors?$/\1/' "$WORK/visitors.txt")" ] ||
     fail "the visitors' run heard $visits visitors, not those of $WORK/visitors.txt"
+
+# The fallbacks: the build sees no SSE2, so the lane steps take their
+# generic forms and shading goes pixel by pixel.
+step "building the fallbacks for x86-64 (build/generic)"
+(cd "$SOURCE" && cmake --preset release -B build/generic -DCMAKE_CXX_FLAGS=-U__SSE2__ -DQUORIN_TESTS=OFF \
+    -DQUORIN_BENCH=OFF >"$WORK/configure-generic.log" 2>&1) ||
+    { cat "$WORK/configure-generic.log"; fail "configuring build/generic"; }
+cmake --build "$SOURCE/build/generic" -j"$JOBS" --target quorin >"$WORK/build-generic.log" 2>&1 ||
+    { tail -n 40 "$WORK/build-generic.log"; fail "building build/generic"; }
+run demo-generic "$SOURCE/build/generic" "$demo_frames" "$demo_voice" 18
+same_run "demo without vector instructions" demo-x86 demo-generic
 
 # --- 6. The arm64 package ----------------------------------------------------
 
@@ -220,7 +234,8 @@ visits=$(grep -c "cycle over" "$WORK/visitors-x86/log.txt")
 depends=()
 for soname in $(for p in "${PROGRAMS[@]:0:2}"; do aarch64-linux-gnu-readelf -d "$p"; done |
     sed -n -E 's/.*Shared library: \[(.*)\]/\1/p' | sort -u); do
-    deb=$(awk -F'\t' -v name="$soname" '$2 ~ ("/" name "$") { print $1; exit }' "$CACHE/files.tsv")
+    deb=$(awk -F'\t' -v name="/$soname" 'substr($2, length($2) - length(name) + 1) == name { print $1; exit }' \
+        "$CACHE/files.tsv")
     [ -n "$deb" ] || fail "no package in the sysroot holds $soname"
     package=$(dpkg-deb -f "$deb" Package)
     library=${soname%%.so*}

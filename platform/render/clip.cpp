@@ -14,6 +14,10 @@ namespace platform::render {
 
 namespace {
 
+// A screen position's x and y in two lanes.
+using F32x2 = float __attribute__((vector_size(8)));
+using I32x2 = std::int32_t __attribute__((vector_size(8)));
+
 template <typename Vertex>
 Vertex Lerp(const Vertex& from, const Vertex& to, float t) {
     constexpr int kFloats = sizeof(Vertex) / sizeof(float);
@@ -107,19 +111,24 @@ QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const Ve
     else projection.Apply(v, out);
 }
 
-// Rounds half away from zero: half a step with the value's sign is added
-// before the truncating conversion. Only for positions inside the guard
-// band, where the result cannot overflow.
-QUORIN_HOT std::int32_t SnapCoordinate(float c) {
-    float scaled = c * static_cast<float>(kSubpixelScale);
-    return static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled));
+// Snaps x and y together, rounding half away from zero: half a step with
+// the value's sign is added before the truncating conversion. Only for
+// positions inside the guard band, where the result cannot overflow.
+QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) {
+    const I32x2 sign = {INT32_MIN, INT32_MIN};
+    const I32x2 half = lanes::As<I32x2>(F32x2{0.5f, 0.5f});
+    F32x2 scaled = lanes::Load<F32x2>(&v.x) * static_cast<float>(kSubpixelScale);
+    F32x2 away = lanes::As<F32x2>((lanes::As<I32x2>(scaled) & sign) | half);
+    I32x2 snapped = __builtin_convertvector(scaled + away, I32x2);
+    return {snapped[0], snapped[1]};
 }
-
-QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) { return {SnapCoordinate(v.x), SnapCoordinate(v.y)}; }
 
 // "At most", so that NaN is outside too.
 QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
-    return std::fabs(v.x) <= kGuardBand && std::fabs(v.y) <= kGuardBand;
+    const I32x2 magnitude = {INT32_MAX, INT32_MAX};
+    F32x2 distance = lanes::As<F32x2>(lanes::As<I32x2>(lanes::Load<F32x2>(&v.x)) & magnitude);
+    I32x2 inside = distance <= kGuardBand;
+    return (inside[0] & inside[1]) != 0;
 }
 
 // The distances the guard band's passes measure, after the clip-space ones.
