@@ -40,13 +40,14 @@ QUORIN_HOT std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32
     return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
-// The same sums as LerpTexel, the four channels of both rows in one register.
+// Across s on both rows, then across t; in lanes, where there are vector
+// registers, the same sums with the four channels of both rows in one.
 QUORIN_HOT std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_t t10, std::uint32_t t11,
                                   std::uint32_t fs, std::uint32_t ft) {
+    if constexpr (!lanes::kInRegisters) return LerpTexel(LerpTexel(t00, t01, fs), LerpTexel(t10, t11, fs), ft);
     using lanes::U16x8;
     auto widen = [](std::uint32_t top, std::uint32_t bottom) {
-        using Pair = std::uint32_t __attribute__((vector_size(16)));
-        return lanes::WidenLow(lanes::As<lanes::U8x16>(Pair{top, bottom, 0, 0}));
+        return lanes::WidenLow(lanes::As<lanes::U8x16>(lanes::U32x4{top, bottom, 0, 0}));
     };
     auto lerp = [](U16x8 a, U16x8 b, std::uint32_t w) {
         return (a * lanes::Splat16(static_cast<std::uint16_t>(kTexelFractionScale - w)) +

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/render/lanes.h"
+#include "platform/render/texture.h"
 
 namespace {
 
@@ -91,6 +92,19 @@ TEST(LanesTest, NarrowAndStore16x4KeepEveryValueInRange) {
         ASSERT_EQ(std::memcmp(stored, expected, sizeof stored), 0);
         I32x4 loaded = Load16x4(stored);
         ASSERT_TRUE(SameBits(loaded, depths));
+    }
+}
+
+// The one-pixel filter in lanes against the same sums two channels at a time.
+TEST(LanesTest, BilinearInLanesGivesLerpTexelsSums) {
+    std::mt19937 random(4);
+    for (int run = 0; run < 20000; ++run) {
+        std::uint32_t t[4];
+        for (std::uint32_t& texel : t) texel = run < 16 ? (run & 1 ? 0xFFFFFFFFu : 0u) : static_cast<std::uint32_t>(random());
+        const std::uint32_t fs = run % 257, ft = random() % 257;
+        const std::uint32_t expected = platform::render::LerpTexel(platform::render::LerpTexel(t[0], t[1], fs),
+                                                                   platform::render::LerpTexel(t[2], t[3], fs), ft);
+        ASSERT_EQ(platform::render::Bilinear(t[0], t[1], t[2], t[3], fs, ft), expected) << "run " << run;
     }
 }
 
