@@ -40,7 +40,7 @@ SYSROOT=$CACHE/sysroot
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-step() { echo "arm64: $*"; }
+step() { echo "arm64: [${SECONDS} s] $*"; }
 fail() { echo "arm64: FAILED: $*" >&2; exit 1; }
 
 # What the cross-build links and its programs load.
