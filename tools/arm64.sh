@@ -57,8 +57,10 @@ for tool in aarch64-linux-gnu-g++ aarch64-linux-gnu-objdump qemu-aarch64-static;
     command -v "$tool" >/dev/null || fail "$tool is missing: tools/install-deps.sh installs it"
 done
 
-# apt with a configuration of its own: arm64 only, its state, lists and
-# downloads in the cache, nothing read from or written to the machine's.
+# apt with a configuration of its own: arm64 only, its state, lists,
+# downloads and log in the cache. apt reads the machine's configuration
+# first; the hooks it names there, which act on the machine's own packages
+# and catalogues, are cleared.
 private_apt() {
     local apt=$CACHE/apt
     mkdir -p "$apt"/{etc/apt.conf.d,etc/preferences.d,etc/sources.list.d,state/lists/partial,cache/archives/partial}
@@ -81,8 +83,15 @@ Dir::Etc::SourceParts "$apt/etc/sources.list.d";
 Dir::Etc::Parts "$apt/etc/apt.conf.d";
 Dir::Etc::Preferences "$apt/etc/preferences";
 Dir::Etc::PreferencesParts "$apt/etc/preferences.d";
+Dir::Log "$apt/log";
 Debug::NoLocking "true";
 Acquire::Languages "none";
+#clear APT::Update::Pre-Invoke;
+#clear APT::Update::Post-Invoke;
+#clear APT::Update::Post-Invoke-Success;
+#clear DPkg::Pre-Invoke;
+#clear DPkg::Post-Invoke;
+#clear DPkg::Pre-Install-Pkgs;
 EOF
     APT_CONFIG=$apt/etc/apt.conf apt-get "$@"
 }
