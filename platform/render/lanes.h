@@ -23,6 +23,9 @@
 
 namespace platform::render::lanes {
 
+// Viewing lanes as narrower ones puts a 32-bit lane's low half first.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lanes are laid out for little-endian processors");
+
 using F32x4 = float __attribute__((vector_size(16)));
 using I32x4 = std::int32_t __attribute__((vector_size(16)));
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
