@@ -210,8 +210,11 @@ demo_voice=$SOURCE/examples/voice.wav
 
 step "headless runs: the demo ($demo_frames frames), five visitors ($visitor_frames frames)"
 run demo-x86 "$X86" "$demo_frames" "$demo_voice" 18 &
+demo=$!
 run visitors-x86 "$X86" "$visitor_frames" "$WORK/visitors.wav" 0 &
-wait
+visitors=$!
+wait "$demo" || fail "the demo run on x86-64"
+wait "$visitors" || fail "the visitors' run on x86-64"
 run demo-arm64 "$ARM" "$demo_frames" "$demo_voice" 18 "${QEMU[@]}" &
 demo=$!
 run visitors-arm64 "$ARM" "$visitor_frames" "$WORK/visitors.wav" 0 "${QEMU[@]}" &
