@@ -32,7 +32,7 @@ elif [ $# -gt 0 ]; then
 fi
 
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
-CACHE=${QUORIN_ARM64_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorin-arm64}
+CACHE=${QUORIN_ARM64_CACHE:-${XDG_CACHE_HOME:-${HOME:-$SOURCE/build}/.cache}/quorin-arm64}
 JOBS=${QUORIN_ARM64_JOBS:-$(nproc)}
 X86=$SOURCE/build/release
 ARM=$SOURCE/build/arm64
