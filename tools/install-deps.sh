@@ -15,6 +15,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libsystemd-dev dpkg-dev systemd man-db
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
+    libmicrohttpd-dev chromium prometheus
     g++-aarch64-linux-gnu qemu-user-static
 )
 missing=()
