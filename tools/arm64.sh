@@ -46,7 +46,7 @@ fail() { echo "arm64: FAILED: $*" >&2; exit 1; }
 # What the cross-build links and its programs load.
 PACKAGES=(
     libc6-dev libstdc++-12-dev
-    libsdl2-dev libsamplerate0-dev libsystemd-dev libpng-dev libjpeg-dev
+    libsdl2-dev libsamplerate0-dev libsystemd-dev libmicrohttpd-dev libpng-dev libjpeg-dev
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
     libgtest-dev libgmock-dev
 )
