@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "network/PeerLink.h"
 #include "platform/multimedia.h"
@@ -24,7 +25,9 @@ constexpr DWORD kRegistrationTimeout = 300;
 
 class ImageServerTest : public nettest::NetworkTest {
 protected:
-    void StartServer(const std::string& folder = "")
+    // The folder's files go out as soon as they are written, unless the
+    // test is about files still being written.
+    void StartServer(const std::string& folder = "", std::uint32_t settleMs = 0)
     {
         {
             nettest::StandInServer probe;
@@ -34,7 +37,7 @@ protected:
         ServerSettings settings;
         settings.intervalMs = kInterval;
         settings.registrationTimeoutMs = kRegistrationTimeout;
-        server = std::make_unique<ImageServer>(PictureSource(folder), settings);
+        server = std::make_unique<ImageServer>(PictureSource(folder, settleMs), settings);
         std::string error;
         ASSERT_TRUE(server->Init(port, &error)) << error;
     }
@@ -127,6 +130,18 @@ void WriteSolidPng(const std::filesystem::path& path, std::uint8_t red)
 void Age(const std::filesystem::path& path, int hours)
 {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+// Prepares the next picture, waiting (bounded) for its decode.
+bool PrepareWaiting(PictureSource& source, imageserver::ServerLog& log)
+{
+    for (int look = 0; look < 2000; ++look) {
+        const PictureSource::State state = source.Prepare(log);
+        if (state != PictureSource::State::Decoding)
+            return state == PictureSource::State::Ready;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 ::testing::AssertionResult NoRepeats(const std::vector<int>& seen)
@@ -270,11 +285,11 @@ TEST_F(ImageServerTest, AFolderOfManyPicturesGoesRoundWithABoundedCache)
     const int files = static_cast<int>(PictureSource::kCachedPictures) + 16;
     for (int i = 0; i < files; ++i)
         WriteSolidPng(folder / ("p" + std::to_string(i) + ".png"), static_cast<std::uint8_t>(i));
-    PictureSource source(folder.string());
+    PictureSource source(folder.string(), 0);
     imageserver::ServerLog log;
     std::set<int> seen;
     for (int turn = 0; turn < 2 * files; ++turn) {
-        ASSERT_TRUE(source.Prepare(log));
+        ASSERT_TRUE(PrepareWaiting(source, log));
         seen.insert(source.Picture()[0]);
         source.Sent();
         EXPECT_LE(source.CachedPictures(), PictureSource::kCachedPictures);
@@ -298,33 +313,63 @@ TEST_F(ImageServerTest, AnEmptyFolderSendsNothingUntilAPictureArrives)
     EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "no readable image in the folder yet"), 1);
 }
 
-TEST_F(ImageServerTest, ConnectionsThatNeverRegisterAreClosedAndARealInstallationThenGetsPictures)
+TEST_F(ImageServerTest, ConnectionsThatNeverRegisterAreClosedInTime)
 {
     StartServer();
     testing::internal::CaptureStderr();
     std::vector<SOCKET> silent;
-    for (int i = 0; i < kSlotCount; ++i)
+    for (int i = 0; i < 3; ++i)
         silent.push_back(ConnectSilently());
-    ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; }));
-    const DWORD allTaken = timeGetTime();
-
-    auto turnedAway = Join();
-    window.link = turnedAway.get();
-    ASSERT_TRUE(Run([&] { return CountEvents(WM_PEER_TCP, FD_CLOSE) >= 1; }));
-    EXPECT_FALSE(turnedAway->imageReady);
-
+    ASSERT_TRUE(Run([&] { return TakenSlots() == 3; }));
+    const DWORD taken = timeGetTime();
     ASSERT_TRUE(Run([&] { return TakenSlots() == 0; }));
-    EXPECT_GE(timeGetTime() - allTaken, kRegistrationTimeout - 50) << "closed before their time was up";
-    window.link = nullptr;
-    turnedAway.reset();
-    auto real = Join();
-    window.link = real.get();
-    EXPECT_TRUE(Run([&] { return real->imageReady != 0; }));
+    EXPECT_GE(timeGetTime() - taken, kRegistrationTimeout - 50) << "closed before their time was up";
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(written, "turned away a connection from 127.0.0.1: all 8 slots are taken"), 1) << written;
-    EXPECT_GE(Occurrences(written, "did not register within 0.3 s; connection closed"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "did not register within 0.3 s; connection closed"), 3) << written;
     for (SOCKET s : silent)
         closesocket(s);
+}
+
+// A scanner that holds every slot with connections that never register
+// must not lock a real installation out: the longest-waiting one makes room.
+TEST_F(ImageServerTest, AnInstallationFindingEverySlotHeldByUnregisteredConnectionsTakesTheOldest)
+{
+    StartServer();
+    testing::internal::CaptureStderr();
+    std::vector<SOCKET> silent;
+    for (int i = 0; i < kSlotCount; ++i) {
+        silent.push_back(ConnectSilently());
+        ASSERT_TRUE(Run([&] { return TakenSlots() == i + 1; }));
+        PumpFor(2);
+    }
+    auto real = Join();
+    window.link = real.get();
+    ASSERT_TRUE(Run([&] { return real->imageReady != 0; }, 1000)) << "the installation got no picture";
+    EXPECT_EQ(real->myId, 0) << "not the slot of the longest-waiting connection";
+    EXPECT_EQ(TakenSlots(), kSlotCount);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "closed installation 0 from 127.0.0.1: it had not registered after"), 1) << written;
+    for (SOCKET s : silent)
+        closesocket(s);
+}
+
+TEST_F(ImageServerTest, OnlyEightRegisteredInstallationsTurnANinthAway)
+{
+    StartServer();
+    testing::internal::CaptureStderr();
+    std::vector<std::unique_ptr<PeerLink>> links;
+    for (int i = 0; i < kSlotCount; ++i) {
+        links.push_back(Join());
+        window.link = links.back().get();
+        ASSERT_TRUE(Run([&] { return server->RegisteredCount() == i + 1; })) << "installation " << i;
+    }
+    window.link = nullptr;
+    const SOCKET ninth = ConnectSilently();
+    Run([] { return false; }, 200);
+    EXPECT_EQ(server->RegisteredCount(), kSlotCount);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "turned away a connection from 127.0.0.1: all 8 slots are taken"), 1) << written;
+    closesocket(ninth);
 }
 
 TEST_F(ImageServerTest, ARegisteredInstallationKeepsItsSlotAndEveryConnectionIsKeptAlive)
