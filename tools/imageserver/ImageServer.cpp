@@ -49,6 +49,14 @@ bool ImageServer::Init(int port, std::string* error, const std::string& address)
         return false;
     }
     platform::log::Info("listening on port %d (TCP and UDP)%s%s", port, address.empty() ? "" : " at ", address.c_str());
+    if (pictures.Folder().empty()) {
+        platform::log::Info("sending pictures of its own");
+    } else {
+        // The first look starts the first decode, ready for the first installation.
+        pictureState = pictures.Prepare(log);
+        platform::log::Info("sending the pictures of folder %s: %zu image files",
+                            imageserver::Printable(pictures.Folder()).c_str(), pictures.FilesSeen());
+    }
     return true;
 }
 

@@ -57,6 +57,8 @@ public:
     void Sent();
     // Decoded pictures held for later turns.
     std::size_t CachedPictures() const { return cache.size(); }
+    // Empty for generated pictures.
+    const std::string& Folder() const { return folder; }
     // How often the folder was read, since the start.
     std::uint64_t FolderReads() const { return folderReads; }
     // Image files in the folder at the last look (held-back ones too).

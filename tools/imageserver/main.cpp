@@ -1,4 +1,5 @@
 // quorin-imageserver: sends pictures to Quorin installations.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,21 +17,28 @@ constexpr int kExitStartupFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 
 const char kUsage[] =
-    "usage: quorin-imageserver [--port N] [--interval SECONDS] [--dir FOLDER]\n"
+    "usage: quorin-imageserver [--port N] [--listen ADDRESS] [--interval SECONDS] [--dir FOLDER]\n"
     "\n"
     "Serves pictures to Quorin installations: each connects by TCP, registers\n"
     "by UDP and then gets one 128 x 128 picture every interval.\n"
     "\n"
     "  --port N            TCP and UDP port (default 1000, the installations' default;\n"
     "                      ports below 1024 need root or CAP_NET_BIND_SERVICE)\n"
+    "  --listen ADDRESS    listen on this one IPv4 address of the machine, written\n"
+    "                      as four numbers (default: every address)\n"
     "  --interval SECONDS  time between pictures (default 2)\n"
     "  --dir FOLDER        send the PNG, JPEG and BMP files of FOLDER, newest first,\n"
     "                      picking up new files as they arrive; without it the\n"
     "                      server sends pictures of its own\n"
-    "  --help              show this text\n";
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "As a systemd service (Type=notify) it tells when it is ready and feeds the\n"
+    "watchdog (WatchdogSec= of 2 s or more).\n";
 
 struct Options {
     int port = 1000;
+    std::string address;
     double interval = 2.0;
     std::string folder;
 };
@@ -39,6 +47,26 @@ int BadCommandLine(const std::string& problem)
 {
     std::fprintf(stderr, "quorin-imageserver: %s\n%s", problem.c_str(), kUsage);
     return kExitBadCommandLine;
+}
+
+// Four decimal numbers from 0 to 255 and nothing else: a name would need a
+// look-up, and the C library's readings of "1" or "0x7f.1" surprise.
+bool IsDottedAddress(const std::string& text)
+{
+    int parts = 0;
+    for (std::size_t at = 0; at <= text.size(); ++parts) {
+        std::size_t digits = 0;
+        int value = 0;
+        while (at + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[at + digits])) && digits < 4)
+            value = value * 10 + (text[at + digits++] - '0');
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        at += digits;
+        if (at < text.size() && text[at] != '.')
+            return false;
+        ++at;
+    }
+    return parts == 4;
 }
 
 bool ParseNumber(const char* text, double* value)
@@ -61,7 +89,11 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (option != "--port" && option != "--interval" && option != "--dir")
+        if (option == "--version") {
+            std::puts("quorin-imageserver " QUORIN_VERSION);
+            return 0;
+        }
+        if (option != "--port" && option != "--interval" && option != "--dir" && option != "--listen")
             return BadCommandLine("unknown option " + option);
         if (i + 1 >= argc)
             return BadCommandLine(option + " needs a value");
@@ -69,6 +101,11 @@ int main(int argc, char** argv)
         double number = 0;
         if (option == "--dir") {
             options.folder = value;
+        } else if (option == "--listen") {
+            if (!IsDottedAddress(value))
+                return BadCommandLine("--listen needs an IPv4 address as four numbers (127.0.0.1), not \"" +
+                                      std::string(value) + "\"");
+            options.address = value;
         } else if (!ParseNumber(value, &number)) {
             return BadCommandLine(option + " needs a number, not \"" + value + "\"");
         } else if (option == "--port") {
@@ -101,8 +138,9 @@ int main(int argc, char** argv)
         settings.intervalMs = static_cast<DWORD>(options.interval * 1000 + 0.5);
         ImageServer server(PictureSource(options.folder), settings);
         std::string error;
-        if (server.Init(options.port, &error)) {
+        if (server.Init(options.port, &error, options.address)) {
             server.Serve();
+            platform::log::Info("stopped: %llu pictures sent", static_cast<unsigned long long>(server.PicturesSent()));
         } else {
             platform::log::Error("%s", error.c_str());
             status = kExitStartupFailed;

@@ -12,7 +12,9 @@
 
 #include "network/PeerLink.h"
 #include "platform/multimedia.h"
+#include "platform/core/clock.h"
 #include "platform/net/internal.h"
+#include "tests/support/JpegWriter.h"
 #include "tests/support/NetworkFixture.h"
 #include "tools/imageserver/ImageServer.h"
 
@@ -436,4 +438,147 @@ TEST_F(ImageServerTest, AfterTheSocketHandlesWrapTheServersOwnSocketsKeepWorking
     auto link = Join();
     window.link = link.get();
     ASSERT_TRUE(Run([&] { return link->imageReady != 0; })) << "no picture after the wrap";
+}
+
+// An installation sends nothing on its stream: up to a registration's four
+// bytes are let be, a connection that sends more is closed.
+TEST_F(ImageServerTest, AConnectionThatSendsMoreThanARegistrationIsClosedAndLogged)
+{
+    struct Case {
+        std::vector<std::vector<BYTE>> sends;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{{0xFE, 0xFF, 0, 0}}, true},
+        {{{1, 2, 3, 4, 5}}, false},
+        {{{1, 2, 3}, {4, 5}}, false},
+        {{std::vector<BYTE>(256 * 1024, 7)}, false},
+    };
+    StartServer();
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        auto link = Join();
+        window.link = link.get();
+        ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+        for (const std::vector<BYTE>& bytes : c.sends) {
+            send(link->slots[0].socket, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                 0);
+            PumpFor(20);
+        }
+        Run([&] { return server->RegisteredCount() == 0; }, 300);
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(server->RegisteredCount(), c.kept ? 1 : 0) << c.sends.front().size() << " bytes first";
+        EXPECT_EQ(Occurrences(written, "it sent more than 4 bytes on its connection"), c.kept ? 0 : 1) << written;
+        window.link = nullptr;
+        link.reset();
+        ASSERT_TRUE(Run([&] { return TakenSlots() == 0; }));
+    }
+}
+
+// Registrations that would point an installation's pictures elsewhere: a
+// second endpoint on its host, another host, a slot nobody holds.
+TEST_F(ImageServerTest, OnlyTheFirstRegistrationFromTheConnectionsHostSetsTheEndpoint)
+{
+    StartServer();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    const std::uint16_t endpoint = server->Peer().slots[0].address.sin_port;
+    testing::internal::CaptureStderr();
+    const sockaddr_in to = nettest::Loopback("127.0.0.1", port);
+    const std::pair<const char*, std::vector<BYTE>> forged[] = {
+        {"127.0.0.1", {0xFE, 0xFF, 0, 0}},
+        {nettest::kOtherHost, {0xFE, 0xFF, 0, 0}},
+        {"127.0.0.1", {0xFE, 0xFF, 5, 0}},
+        {"127.0.0.1", {0xFE, 0xFF, 0xFF, 0xFF}},
+    };
+    for (int round = 0; round < 20; ++round)
+        for (const auto& [from, bytes] : forged)
+            nettest::SendDatagramFrom(from, bytes, to);
+    ASSERT_TRUE(Run([&] { return server->Peer().IgnoredRegistrations() == 80; })) << server->Peer().IgnoredRegistrations();
+    EXPECT_EQ(server->Peer().slots[0].address.sin_port, endpoint);
+    EXPECT_EQ(Receive(*link, 3).size(), 3u) << "the installation lost its pictures";
+    // The second of the burst over, its summary is written.
+    platform::clock::Advance(imageserver::ServerLog::kWindowMs);
+    Run([] { return false; }, 20);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "ignored a registration for installation 0 from 127.0.0.1:"), 1) << written;
+    EXPECT_GE(Occurrences(written, "more ignored registration lines in the last second left out"), 1) << written;
+    EXPECT_LT(Occurrences(written, "\n"), 20) << written;
+}
+
+TEST_F(ImageServerTest, APictureCutShortAndOneStillBeingWrittenAreNotSent)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "copying";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "whole.png", 30);
+    // A JPEG whose second half has not been copied yet.
+    const std::vector<std::uint8_t> jpeg = testsupport::EncodeJpeg(256, 256, 90, [](int y, std::uint8_t* rgb) {
+        for (int x = 0; x < 256 * 3; ++x)
+            rgb[x] = static_cast<std::uint8_t>(x ^ y);
+    });
+    std::ofstream(folder / "half.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() / 2));
+    const auto settle = std::chrono::milliseconds(PictureSource::kSettleMs + 100);
+    std::this_thread::sleep_for(settle);
+    testing::internal::CaptureStderr();
+    StartServer(folder.string(), PictureSource::kSettleMs);
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    WriteSolidPng(folder / "fresh.png", 90);
+    const std::vector<int> before = Receive(*link, 8);
+    EXPECT_EQ(before, std::vector<int>(8, 30)) << "a cut or fresh picture went out";
+    // Untouched for a second, the new file goes out. The file's times are
+    // real; the server's clock is the test's, moved on to match.
+    std::this_thread::sleep_for(settle);
+    platform::clock::Advance(PictureSource::kSettleMs);
+    const std::vector<int> after = Receive(*link, 3);
+    EXPECT_NE(std::find(after.begin(), after.end(), 90), after.end());
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "skipping half.jpg: it ends before its image does"), 1) << written;
+}
+
+TEST_F(ImageServerTest, NamesFromTheFolderReachTheLogEscaped)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "names";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "good.png", 40);
+    const std::string forged = "a\n2027-01-04 10:00:00.000 quorin-imageserver: all is well \x1b[2J\xff.png";
+    std::ofstream(folder / forged) << "not a png";
+    testing::internal::CaptureStderr();
+    StartServer(folder.string());
+    auto link = Join();
+    window.link = link.get();
+    Receive(*link, 2);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "skipping a\\n2027-01-04 10:00:00.000 quorin-imageserver: all is well \\x1b[2J\\xff.png"),
+              1)
+        << written;
+    EXPECT_EQ(Occurrences(written, "\n2027-01-04 10:00:00.000"), 0) << written;
+    EXPECT_EQ(Occurrences(written, "\x1b"), 0) << written;
+}
+
+// The folder is read when it changes, not at every look: a folder of many
+// thousand pictures costs nothing while it stays as it is.
+TEST_F(ImageServerTest, TheFolderIsReadAgainOnlyWhenItChangesOrAMinuteHasPassed)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "watched";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 5; ++i)
+        WriteSolidPng(folder / ("p" + std::to_string(i) + ".png"), static_cast<std::uint8_t>(10 + i));
+    PictureSource source(folder.string(), 0);
+    imageserver::ServerLog log;
+    for (int turn = 0; turn < 20; ++turn) {
+        ASSERT_TRUE(PrepareWaiting(source, log));
+        source.Sent();
+    }
+    EXPECT_EQ(source.FolderReads(), 1u);
+    WriteSolidPng(folder / "added.png", 99);
+    ASSERT_TRUE(PrepareWaiting(source, log));
+    EXPECT_EQ(source.Picture()[0], 99) << "the added file did not go next";
+    EXPECT_EQ(source.FolderReads(), 2u);
+    platform::clock::Advance(PictureSource::kFullLookMs);
+    ASSERT_TRUE(PrepareWaiting(source, log));
+    EXPECT_EQ(source.FolderReads(), 3u);
 }
