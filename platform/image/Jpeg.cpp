@@ -8,8 +8,6 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -37,11 +35,10 @@ std::uint64_t MonotonicMs()
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-[[noreturn]] void Escape(JpegErrors& errors, const std::string& why)
+// Ends the decode with the reason already in `errors.message`. Nothing with
+// a destructor may be alive here: the jump would skip it.
+[[noreturn]] void Escape(JpegErrors& errors)
 {
-    const std::size_t length = std::min(why.size(), sizeof errors.message - 1);
-    std::memcpy(errors.message, why.data(), length);
-    errors.message[length] = '\0';
     std::longjmp(errors.escape, 1);
 }
 
@@ -59,12 +56,19 @@ void OnProgress(j_common_ptr info)
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
     const Budget& budget = *errors->budget;
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (budget.cancel && budget.cancel->load(std::memory_order_relaxed))
-        Escape(*errors, "decoding stopped");
-    if (budget.progressiveScans > 0 && decompress->input_scan_number > budget.progressiveScans)
-        Escape(*errors, "JPEG of more than " + std::to_string(budget.progressiveScans) + " scans");
-    if (budget.milliseconds > 0 && MonotonicMs() - errors->startedMs > budget.milliseconds)
-        Escape(*errors, "JPEG takes longer than " + std::to_string(budget.milliseconds) + " ms to decode");
+    if (budget.cancel && budget.cancel->load(std::memory_order_relaxed)) {
+        std::snprintf(errors->message, sizeof errors->message, "decoding stopped");
+        Escape(*errors);
+    }
+    if (budget.progressiveScans > 0 && decompress->input_scan_number > budget.progressiveScans) {
+        std::snprintf(errors->message, sizeof errors->message, "JPEG of more than %d scans", budget.progressiveScans);
+        Escape(*errors);
+    }
+    if (budget.milliseconds > 0 && MonotonicMs() - errors->startedMs > budget.milliseconds) {
+        std::snprintf(errors->message, sizeof errors->message, "JPEG takes longer than %u ms to decode",
+                      static_cast<unsigned>(budget.milliseconds));
+        Escape(*errors);
+    }
 }
 
 // What a progressive (or multi-scan) image keeps while its scans come in:

@@ -124,7 +124,7 @@ int ImageServer::MillisecondsToNextWork() const
 int ImageServer::MillisecondsBehind() const
 {
     const DWORD now = timeGetTime();
-    if (!clockStarted || RegisteredCount() == 0 || waitingForPictures || !Due(now, nextSend))
+    if (!clockStarted || RegisteredCount() == 0 || pictureState != PictureSource::State::Ready || !Due(now, nextSend))
         return 0;
     return static_cast<int>(now - nextSend);
 }

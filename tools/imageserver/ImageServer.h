@@ -50,8 +50,8 @@ public:
 
     // Milliseconds until Tick has something to do.
     int MillisecondsToNextWork() const;
-    // How long the send that is due has waited for its pass; 0 when none
-    // is due, or while the folder has no picture to send.
+    // How long the send that is due has waited while a picture was ready
+    // for it; 0 when none is due.
     int MillisecondsBehind() const;
     // Installations that have registered an endpoint for their pictures.
     int RegisteredCount() const;

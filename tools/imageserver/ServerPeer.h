@@ -47,6 +47,7 @@ public:
     bool IsRegistered(int slot) const;
     int RegisteredCount() const;
     SlotState& State(int slot) { return states[slot]; }
+    const SlotState& State(int slot) const { return states[slot]; }
     // Registrations ignored since the start.
     std::uint64_t IgnoredRegistrations() const { return ignoredRegistrations; }
 
