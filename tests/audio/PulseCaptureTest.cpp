@@ -111,15 +111,14 @@ class PulseCaptureTest : public testsupport::HeadlessRuntime {
 protected:
     void SetUp() override
     {
-        if (!audiotest::PulseServer::Installed())
-            GTEST_SKIP() << "PulseAudio is not installed";
+        ASSERT_TRUE(audiotest::PulseServer::Installed()) << "PulseAudio is not installed (tools/install-deps.sh)";
         // A source that goes away closes the FIFO under its feeder.
         std::signal(SIGPIPE, SIG_IGN);
         std::string error;
         ASSERT_TRUE(server.Start(&error)) << error;
         HeadlessRuntime::SetUp();
         // The real microphone on the real clock.
-        platform::Options().headless = false;
+        UseSdlSoundDevices();
         platform::clock::UseRealClock();
         ASSERT_TRUE(window.Create(nullptr, SW_SHOW, "Quorin", "Quorin", 1, 640, 480));
         window.onBlock = [this](HWAVEIN, WAVEHDR* header) {
