@@ -7,7 +7,9 @@
 # server within a second while it decodes a bomb.
 #
 # ATTACK_SECONDS and ATTACK_INTERVAL (default 4 and 0.2) lengthen a run for
-# measuring; SERVER_UNDER_TEST runs another build of the server. Each attack
+# measuring; SERVER_UNDER_TEST runs another build of the server;
+# REAL_INSTALLATIONS=1 measures with two headless quorin programs instead of
+# the stand-ins, counting the pictures they receive with strace. Each attack
 # prints one line: the pictures each installation got, of those expected.
 set -u
 . "$2/tests/system/lib/scratch.sh"
@@ -45,6 +47,23 @@ stop_server() {
     server=""
 }
 
+# Two installations take pictures for SECONDS; one line each: its slot (or
+# number) and the pictures it got.
+count_pictures() {
+    if [ -z "${REAL_INSTALLATIONS:-}" ]; then
+        python3 "$LIB/standin_installations.py" 127.0.0.1 "$port" 2 "$1"
+        return
+    fi
+    printf '[IP]\r\n127.0.0.1\r\n[Port]\r\n%s\r\n' "$port" >data/theStrings.ini
+    local frames
+    frames=$(python3 -c "print(int($1 * 20))")
+    for n in 0 1; do
+        strace -f -e trace=recvmsg -o "trace$n.txt" "$QUORIN" --headless --realtime --frames "$frames" >/dev/null 2>&1 &
+    done
+    wait
+    for n in 0 1; do echo "$n $(grep -c "recvmsg(.*= 49152$" "trace$n.txt")"; done
+}
+
 # Two installations count their pictures for the attack's time; the attack
 # ($@) starts once they have registered, or, with "first", before they come.
 under_attack() {
@@ -54,10 +73,13 @@ under_attack() {
         python3 "$LIB/attackers.py" "$@" & attacker=$!
         sleep 0.5
     fi
-    python3 "$LIB/standin_installations.py" 127.0.0.1 "$port" 2 "$SECONDS_EACH" >received.txt 2>joined.txt &
+    count_pictures "$SECONDS_EACH" >received.txt 2>joined.txt &
     local installations=$!
     if [ "$order" = after ]; then
-        sleep 0.3
+        for _ in $(seq 100); do
+            [ "$(grep -c "registered, pictures go to" server.txt)" -ge 2 ] && break
+            sleep 0.1
+        done
         python3 "$LIB/attackers.py" "$@" & attacker=$!
     fi
     wait "$installations" || fail "$name: the installations could not join: $(cat joined.txt)"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/service.h"
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
 #include "platform/runtime.h"
@@ -79,8 +80,9 @@ bool ParseNumber(const char* text, double* value)
     return end != text && *end == '\0' && errno == 0;
 }
 
-// The server needs no window system and no devices: the real clock, and the
-// headless backend for the pump's waits and the termination signals.
+// The server needs no window system and no devices: the real clock, the
+// headless backend for the pump's waits and the termination signals, and the
+// service manager's notices.
 void StartServerRuntime()
 {
     platform::Options().headless = true;
@@ -88,6 +90,7 @@ void StartServerRuntime()
     platform::clock::UseRealClock();
     platform::UseBackend(&platform::HeadlessBackend());
     platform::HeadlessBackend().Init();
+    platform::service::Start();
 }
 
 } // namespace
@@ -154,6 +157,7 @@ int main(int argc, char** argv)
             status = kExitStartupFailed;
         }
     }
+    platform::service::Stop();
     platform::CurrentBackend().Quit();
     return status;
 }
