@@ -68,6 +68,7 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
     const std::int64_t now = Nanoseconds(wallClock);
     const std::uint32_t clock = timeGetTime();
     std::size_t seen = 0;
+    std::set<std::string> oddNow;
     settleLookDue = false;
     while (directory) {
         errno = 0;
@@ -77,9 +78,13 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
             break;
         }
         struct stat info {};
-        if (!IsImageName(entry->d_name) || fstatat(dirfd(directory), entry->d_name, &info, 0) != 0 ||
-            !S_ISREG(info.st_mode))
+        if (!IsImageName(entry->d_name) || fstatat(dirfd(directory), entry->d_name, &info, 0) != 0)
             continue;
+        if (!S_ISREG(info.st_mode)) {
+            if (oddNow.insert(entry->d_name).second && notRegular.count(entry->d_name) == 0)
+                log.Error(Event::Folder, "skipping %s: not a regular file", Printable(entry->d_name).c_str());
+            continue;
+        }
         ++seen;
         if (Settled(std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)), now)) {
             found->push_back(Key{entry->d_name, Nanoseconds(info.st_mtim), static_cast<std::uintmax_t>(info.st_size)});
@@ -99,6 +104,7 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
     if (folderUnreadable)
         log.Info(Event::Folder, "folder %s can be read again", Printable(folder).c_str());
     folderUnreadable = false;
+    notRegular = std::move(oddNow);
     filesSeen = seen;
     std::sort(found->begin(), found->end(), Newer);
     return true;

@@ -116,8 +116,10 @@ private:
     std::set<Key> present;
     // Files that came while the server ran and have not gone out yet.
     std::set<Key> fresh;
-    // Files refused or warned about, so that each is named once.
+    // Files refused or warned about, and picture names that are no regular
+    // file (a FIFO, a folder, a device), so that each is named once.
     std::set<Key> refused;
+    std::set<std::string> notRegular;
     std::set<Key> warned;
     std::map<Key, Cached> cache;
     std::uint64_t uses = 0;

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -267,6 +269,8 @@ TEST_F(ImageServerTest, FilesThatCannotBeReadAreNamedOnceWhileTheOthersKeepComin
         std::memcpy(&header[offset], &value, 4);
     std::ofstream(folder / "huge.bmp", std::ios::binary) << header;
     std::ofstream(folder / "notes.txt") << "not a picture";
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.jpg");
     testing::internal::CaptureStderr();
     StartServer(folder.string());
     auto link = Join();
@@ -278,6 +282,8 @@ TEST_F(ImageServerTest, FilesThatCannotBeReadAreNamedOnceWhileTheOthersKeepComin
     EXPECT_EQ(Occurrences(written, "skipping broken.png"), 1) << written;
     EXPECT_EQ(Occurrences(written, "skipping huge.bmp: bitmap of 20000 x 20000 pixels"), 1) << written;
     EXPECT_EQ(Occurrences(written, "notes.txt"), 0) << written;
+    EXPECT_EQ(Occurrences(written, "skipping fifo.png: not a regular file"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "skipping folder.jpg: not a regular file"), 1) << written;
 }
 
 TEST_F(ImageServerTest, AFolderOfManyPicturesGoesRoundWithABoundedCache)
