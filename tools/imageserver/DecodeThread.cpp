@@ -84,7 +84,7 @@ void DecodeThread::Run()
         decode.path = path;
         lock.unlock();
         platform::image::Image image;
-        decode.decoded = DecodeImageFile(decode.path, &image, &decode.notes, &budget);
+        decode.decoded = DecodeImageFile(decode.path, &image, &decode.notes, &budget, &decode.passing);
         if (decode.decoded)
             decode.picture = ToPicture(image);
         lock.lock();

@@ -18,6 +18,8 @@ public:
     struct Result {
         std::string path;
         bool decoded = false;
+        // Not decoded for a reason that passes: worth another try.
+        bool passing = false;
         // 128 x 128 RGB when decoded.
         std::vector<std::uint8_t> picture;
         platform::image::Notes notes;

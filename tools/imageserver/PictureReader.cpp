@@ -54,10 +54,11 @@ bool ReadUpTo(int fd, std::uint8_t* into, std::size_t size, std::size_t* got, st
 // The file is opened without blocking, so that a FIFO or a device swapped in
 // for a picture cannot hold the open, and it is checked on the descriptor
 // itself, so that what was checked is what is read.
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error)
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error, bool* passing)
 {
     const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
+        *passing = errno == EMFILE || errno == ENFILE || errno == ENOMEM;
         *error = std::strerror(errno);
         return false;
     }
@@ -100,10 +101,14 @@ platform::image::Budget PictureBudget(const std::atomic<bool>* cancel)
 }
 
 bool DecodeImageFile(const std::string& path, platform::image::Image* image, platform::image::Notes* notes,
-                     const platform::image::Budget* budget)
+                     const platform::image::Budget* budget, bool* passing)
 {
+    bool readFailureWillPass = false;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, &bytes, &notes->error))
+    const bool read = ReadFile(path, &bytes, &notes->error, &readFailureWillPass);
+    if (passing)
+        *passing = readFailureWillPass;
+    if (!read)
         return false;
     // A photograph need not be decoded at full size for a 128-pixel picture.
     return platform::image::DecodeImage(bytes.data(), bytes.size(), image, nullptr, notes, kPictureSide, budget);

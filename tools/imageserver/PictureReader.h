@@ -23,10 +23,11 @@ constexpr std::uint32_t kDecodeMilliseconds = 2000;
 platform::image::Budget PictureBudget(const std::atomic<bool>* cancel = nullptr);
 
 // False, with `notes->error` set, when the file cannot be read or decoded
-// (a FIFO, a device or a folder in its place is not read at all);
-// `notes->warnings` holds what the format's library warned about.
+// (a FIFO, a device or a folder in its place is not read at all), and
+// `*passing` set when what stopped the read passes (descriptors or memory
+// short); `notes->warnings` holds what the format's library warned about.
 bool DecodeImageFile(const std::string& path, platform::image::Image* image, platform::image::Notes* notes,
-                     const platform::image::Budget* budget = nullptr);
+                     const platform::image::Budget* budget = nullptr, bool* passing = nullptr);
 
 // Scaled so that the shorter side fills 128 pixels, the longer side cropped
 // around the centre; each picture pixel averages the source pixels under it.

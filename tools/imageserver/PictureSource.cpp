@@ -167,6 +167,11 @@ void PictureSource::CollectDecoded(imageserver::ServerLog& log)
     if (!decoder || !decoder->Take(&result) || present.count(decoding) == 0)
         return;
     const Key& file = decoding;
+    if (result.passing) {
+        log.Error(Event::File, "cannot read %s for now: %s; trying again at its turn", Printable(file.name).c_str(),
+                  result.notes.error.c_str());
+        return;
+    }
     if (!result.decoded || result.notes.truncated) {
         refused.insert(file);
         if (result.decoded)

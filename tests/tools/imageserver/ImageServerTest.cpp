@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "tests/support/JpegWriter.h"
 #include "tests/support/NetworkFixture.h"
 #include "tools/imageserver/ImageServer.h"
+#include "tools/imageserver/PictureReader.h"
 
 using nettest::Occurrences;
 
@@ -587,4 +590,63 @@ TEST_F(ImageServerTest, TheFolderIsReadAgainOnlyWhenItChangesOrAMinuteHasPassed)
     platform::clock::Advance(PictureSource::kFullLookMs);
     ASSERT_TRUE(PrepareWaiting(source, log));
     EXPECT_EQ(source.FolderReads(), 3u);
+}
+
+namespace {
+
+// Every new descriptor fails with EMFILE while this lives, as when a flood
+// of connections has taken them all.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorsExhausted() { setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved{};
+};
+
+} // namespace
+
+// A picture that could not be opened for want of descriptors is read again
+// once there are some, not refused for good.
+TEST_F(ImageServerTest, APictureThatCouldNotBeOpenedForNowIsTriedAgain)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "short";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "only.png", 70);
+    Age(folder / "only.png", 1);
+    // A newer file, whose decode may or may not have opened it before the
+    // descriptors run out: one of the two finds none.
+    const std::vector<std::uint8_t> progressive = testsupport::EncodeJpeg(
+        512, 512, 90, [](int y, std::uint8_t* rgb) { std::fill_n(rgb, 512 * 3, static_cast<std::uint8_t>(y)); }, true);
+    const std::vector<std::uint8_t> bomb = testsupport::RepeatLastScan(progressive, 2 * kDecodeScans);
+    std::ofstream(folder / "scans.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.data()), static_cast<std::streamsize>(bomb.size()));
+    PictureSource source(folder.string(), 0);
+    imageserver::ServerLog log;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(source.Prepare(log), PictureSource::State::Decoding);
+    {
+        const DescriptorsExhausted exhausted;
+        for (int look = 0; look < 300; ++look) {
+            EXPECT_NE(source.Prepare(log), PictureSource::State::Ready) << "read without a descriptor";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // A new second on the log's clock, for the lines that follow the retries.
+    platform::clock::Advance(imageserver::ServerLog::kWindowMs);
+    ASSERT_TRUE(PrepareWaiting(source, log));
+    EXPECT_EQ(source.Picture()[0], 70);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_GE(Occurrences(written, " for now: Too many open files; trying again at its turn"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "skipping only.png"), 0) << written;
+    EXPECT_EQ(Occurrences(written, "skipping scans.jpg: JPEG of more than"), 1) << written;
 }
