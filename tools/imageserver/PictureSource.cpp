@@ -49,8 +49,9 @@ bool PictureSource::Newer(const Key& a, const Key& b)
     return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
 }
 
-// The newer of a file's two times: a copy that keeps the original's
-// modification time sets it at its end, which changes the other.
+// `changed` is the newer of a file's modification and status-change times:
+// a copy that keeps the original's modification time sets it at its end,
+// which changes the other.
 bool PictureSource::Settled(std::int64_t changed, std::int64_t now) const
 {
     return std::llabs(now - changed) >= static_cast<std::int64_t>(settleMs) * kNanosecondsPerMs;
@@ -116,13 +117,13 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
 bool PictureSource::LookAtFolder(imageserver::ServerLog& log)
 {
     const std::uint32_t clock = timeGetTime();
-    bool changed = !watch;
     if (!watch)
         watch = std::make_unique<FolderWatch>();
+    // A watch started now knows nothing of what came before it.
+    bool changed = false;
     if (!watch->Watching()) {
         std::string error;
-        const bool watching = watch->Start(folder, &error);
-        if (!watching && !looked)
+        if (!watch->Start(folder, &error) && !looked)
             log.Info(Event::Folder, "cannot watch folder %s for changes (%s); reading it at every look",
                      Printable(folder).c_str(), error.c_str());
         changed = true;
