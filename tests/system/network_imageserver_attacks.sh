@@ -10,7 +10,8 @@
 # measuring; SERVER_UNDER_TEST runs another build of the server;
 # REAL_INSTALLATIONS=1 measures with two headless quorin programs instead of
 # the stand-ins, counting the pictures they receive with strace. Each attack
-# prints one line: the pictures each installation got, of those expected.
+# prints one line: the pictures each installation got, of those expected,
+# and the share of a core the server took meanwhile.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 SERVER=${SERVER_UNDER_TEST:-$BUILD/tools/imageserver/quorin-imageserver}
@@ -40,6 +41,9 @@ os.execv(sys.argv[1], sys.argv[1:])')
     fail "the server did not start: $(cat server.txt)"
     return 1
 }
+
+# The server's processor time so far, in clock ticks.
+server_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 
 stop_server() {
     kill -TERM "$server"
@@ -73,6 +77,8 @@ under_attack() {
         python3 "$LIB/attackers.py" "$@" & attacker=$!
         sleep 0.5
     fi
+    local ticks_before
+    ticks_before=$(server_ticks)
     count_pictures "$SECONDS_EACH" >received.txt 2>joined.txt &
     local installations=$!
     if [ "$order" = after ]; then
@@ -83,6 +89,8 @@ under_attack() {
         python3 "$LIB/attackers.py" "$@" & attacker=$!
     fi
     wait "$installations" || fail "$name: the installations could not join: $(cat joined.txt)"
+    local core
+    core=$(python3 -c "print('%.0f' % (100.0 * ($(server_ticks) - $ticks_before) / $(getconf CLK_TCK) / $SECONDS_EACH))")
     kill "$attacker" 2>/dev/null
     wait "$attacker" 2>/dev/null
     attacker=""
@@ -94,7 +102,7 @@ under_attack() {
         [ "$count" -ge "$least" ] || fail "$name: installation $slot got $count pictures of $expected"
     done <received.txt
     [ -n "$counts" ] || fail "$name: no installation got a picture"
-    printf '%-28s pictures:%s of %s\n' "$name" "${counts:- none}" "$expected"
+    printf '%-28s pictures:%s of %s, server %s %% of a core\n' "$name" "${counts:- none}" "$expected" "$core"
 }
 
 mkdir pictures
