@@ -107,10 +107,10 @@ int ImageServer::MillisecondsToNextWork() const
     if (!clockStarted)
         return 0;
     const DWORD now = timeGetTime();
-    int wait = static_cast<int>(kFolderLookMs);
-    auto sooner = [&wait](int candidate) {
-        if (candidate >= 0 && candidate < wait)
-            wait = candidate;
+    int soonest = static_cast<int>(kFolderLookMs);
+    auto sooner = [&soonest](int candidate) {
+        if (candidate >= 0 && candidate < soonest)
+            soonest = candidate;
     };
     if (RegisteredCount() > 0) {
         sooner(Until(now, nextSend));
@@ -118,7 +118,7 @@ int ImageServer::MillisecondsToNextWork() const
     }
     sooner(peer.MillisecondsToNextWork(now));
     sooner(log.MillisecondsToSummary(now));
-    return wait;
+    return soonest;
 }
 
 int ImageServer::MillisecondsBehind() const
