@@ -32,7 +32,7 @@ std::string BindAdvice(int port, int error)
 } // namespace
 
 ImageServer::ImageServer(PictureSource source, const ServerSettings& serverSettings)
-    : peer(log, serverSettings), pictures(std::move(source)), settings(serverSettings),
+    : peer(log, stats, serverSettings), pictures(std::move(source)), settings(serverSettings),
       wait(platform::net::WaitForSocketEvents)
 {
 }
@@ -49,13 +49,15 @@ bool ImageServer::Init(int port, std::string* error, const std::string& address)
         return false;
     }
     platform::log::Info("listening on port %d (TCP and UDP)%s%s", port, address.empty() ? "" : " at ", address.c_str());
-    if (pictures.Folder().empty()) {
+    stats.startMs = platform::log::NowMs();
+    stats.fromFolder = pictures.FromFolder();
+    if (!pictures.FromFolder()) {
         platform::log::Info("sending pictures of its own");
     } else {
         // The first look starts the first decode, ready for the first installation.
-        pictureState = pictures.Prepare(log);
+        PrepareNext(false);
         platform::log::Info("sending the pictures of folder %s: %zu image files",
-                            imageserver::Printable(pictures.Folder()).c_str(), pictures.FilesSeen());
+                            imageserver::Printable(pictures.Folder()).c_str(), pictures.FolderPictures());
     }
     return true;
 }
@@ -100,6 +102,9 @@ void ImageServer::Tick()
             PrepareNext(false);
     }
     log.Summarise(now);
+    stats.errors = log.Errors();
+    if (statusPage)
+        statusPage->Publish(stats);
 }
 
 int ImageServer::MillisecondsToNextWork() const
@@ -135,6 +140,9 @@ int ImageServer::MillisecondsBehind() const
 void ImageServer::PrepareNext(bool orAnother)
 {
     pictureState = pictures.Prepare(log, orAnother);
+    stats.folderPictures = static_cast<long long>(pictures.FolderPictures());
+    if (stats.fromFolder)
+        stats.lastScanMs = platform::log::NowMs();
     const bool none = pictureState == PictureSource::State::None;
     if (none && !waitingForPictures)
         log.Info(Event::Folder, "no readable image in the folder yet; waiting for one");
@@ -182,7 +190,10 @@ void ImageServer::SendTo(int i)
     else if (result != SOCKET_ERROR && state.sendFailing)
         log.Info(Event::SendFailed, "sending to installation %d works again", i);
     state.sendFailing = result == SOCKET_ERROR;
-    picturesSent += result == SOCKET_ERROR ? 0 : 1;
+    if (result == SOCKET_ERROR)
+        ++stats.sendsFailed;
+    else
+        stats.NoteSend(i, platform::log::NowMs());
 }
 
 LRESULT ImageServer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

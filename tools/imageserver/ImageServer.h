@@ -20,6 +20,8 @@
 #include "tools/imageserver/ServerLog.h"
 #include "tools/imageserver/ServerPeer.h"
 #include "tools/imageserver/ServerSettings.h"
+#include "tools/imageserver/ServerStats.h"
+#include "tools/imageserver/ServerStatus.h"
 
 class ImageServer : public Window {
 public:
@@ -55,10 +57,10 @@ public:
     int MillisecondsBehind() const;
     // Installations that have registered an endpoint for their pictures.
     int RegisteredCount() const;
-    // Pictures sent, one for each installation a send went to.
-    std::uint64_t PicturesSent() const { return picturesSent; }
     const ServerPeer& Peer() const { return peer; }
-    const PictureSource& Pictures() const { return pictures; }
+    // The counts go to `status` after every pass of the loop (--status).
+    void PublishTo(ServerStatus* status) { statusPage = status; }
+    const ServerStats& Stats() const { return stats; }
 
 private:
     void SendPictures(DWORD now);
@@ -66,6 +68,7 @@ private:
     void PrepareNext(bool orAnother);
 
     imageserver::ServerLog log;
+    ServerStats stats;
     ServerPeer peer;
     PictureSource pictures;
     ServerSettings settings;
@@ -75,5 +78,5 @@ private:
     DWORD nextFolderLook = 0;
     PictureSource::State pictureState = PictureSource::State::None;
     bool waitingForPictures = false;
-    std::uint64_t picturesSent = 0;
+    ServerStatus* statusPage = nullptr;
 };

@@ -68,7 +68,6 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
     clock_gettime(CLOCK_REALTIME, &wallClock);
     const std::int64_t now = Nanoseconds(wallClock);
     const std::uint32_t clock = timeGetTime();
-    std::size_t seen = 0;
     std::set<std::string> oddNow;
     settleLookDue = false;
     while (directory) {
@@ -86,7 +85,6 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
                 log.Error(Event::Folder, "skipping %s: not a regular file", Printable(entry->d_name).c_str());
             continue;
         }
-        ++seen;
         if (Settled(std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)), now)) {
             found->push_back(Key{entry->d_name, Nanoseconds(info.st_mtim), static_cast<std::uintmax_t>(info.st_size)});
         } else {
@@ -106,7 +104,6 @@ bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
         log.Info(Event::Folder, "folder %s can be read again", Printable(folder).c_str());
     folderUnreadable = false;
     notRegular = std::move(oddNow);
-    filesSeen = seen;
     std::sort(found->begin(), found->end(), Newer);
     return true;
 }

@@ -57,12 +57,13 @@ public:
     void Sent();
     // Decoded pictures held for later turns.
     std::size_t CachedPictures() const { return cache.size(); }
-    // Empty for generated pictures.
+    // Whether the pictures come from a folder, which one, and the image
+    // files it held at the last look.
+    bool FromFolder() const { return !folder.empty(); }
     const std::string& Folder() const { return folder; }
+    std::size_t FolderPictures() const { return present.size(); }
     // How often the folder was read, since the start.
     std::uint64_t FolderReads() const { return folderReads; }
-    // Image files in the folder at the last look (held-back ones too).
-    std::size_t FilesSeen() const { return filesSeen; }
 
     // Generated picture number `turn`: soft colour rings that shift from one
     // turn to the next.
@@ -110,7 +111,6 @@ private:
     bool settleLookDue = false;
     std::uint32_t settleLookAt = 0;
     std::uint64_t folderReads = 0;
-    std::size_t filesSeen = 0;
     // The files that can go out, newest first.
     std::vector<Key> files;
     std::set<Key> present;

@@ -1,5 +1,6 @@
 #include "tools/imageserver/ServerPeer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,8 +29,8 @@ std::string Endpoint(const sockaddr_in& address)
 
 } // namespace
 
-ServerPeer::ServerPeer(imageserver::ServerLog& serverLog, const ServerSettings& serverSettings)
-    : log(serverLog), settings(serverSettings)
+ServerPeer::ServerPeer(imageserver::ServerLog& serverLog, ServerStats& serverStats, const ServerSettings& serverSettings)
+    : log(serverLog), stats(serverStats), settings(serverSettings)
 {
 }
 
@@ -78,6 +79,7 @@ void ServerPeer::CloseSlot(int i)
     closesocket(slots[i].socket);
     slots[i].socket = 0;
     states[i] = SlotState{};
+    stats.installations[i] = InstallationStats{};
 }
 
 void ServerPeer::OnAccept(HWND, SOCKET, LPARAM)
@@ -116,7 +118,10 @@ void ServerPeer::Accept()
                                     settings.keepAliveProbes) != 0)
         log.Error(Event::Connected, "cannot turn on keep-alive for installation %d: socket error %d", i,
                   WSAGetLastError());
-    log.Info(Event::Connected, "installation %d connected from %s", i, Dotted(slots[i].address.sin_addr).c_str());
+    const std::string host = Dotted(slots[i].address.sin_addr);
+    log.Info(Event::Connected, "installation %d connected from %s", i, host.c_str());
+    stats.installations[i] = InstallationStats{true, false, {}, platform::log::NowMs(), 0};
+    std::snprintf(stats.installations[i].address, sizeof stats.installations[i].address, "%s", host.c_str());
 }
 
 void ServerPeer::TurnAway()
@@ -130,6 +135,7 @@ void ServerPeer::TurnAway()
         return;
     }
     closesocket(accepted);
+    ++stats.connectionsRefused;
     log.Info(Event::TurnedAway, "turned away a connection from %s: all %d slots are taken by registered installations",
              Dotted(from.sin_addr).c_str(), kSlotCount);
 }
@@ -155,6 +161,7 @@ void ServerPeer::OnClose(HWND window, SOCKET socket, LPARAM lParam)
     else
         log.Info(Event::Left, "installation %d left (%s)", i, host.c_str());
     states[i] = SlotState{};
+    stats.installations[i] = InstallationStats{};
     PeerBase::OnClose(window, socket, lParam);
 }
 
@@ -214,7 +221,10 @@ void ServerPeer::Register(const BYTE* message, const sockaddr_in& source)
         return;
     }
     slot.address.sin_port = source.sin_port;
-    log.Info(Event::Registered, "installation %d registered, pictures go to %s", i, Endpoint(slot.address).c_str());
+    const std::string endpoint = Endpoint(slot.address);
+    log.Info(Event::Registered, "installation %d registered, pictures go to %s", i, endpoint.c_str());
+    stats.installations[i].registered = true;
+    std::snprintf(stats.installations[i].address, sizeof stats.installations[i].address, "%s", endpoint.c_str());
 }
 
 void ServerPeer::IgnoreRegistration(int i, const sockaddr_in& source, const char* why)
@@ -233,6 +243,7 @@ void ServerPeer::Tick(DWORD now)
         log.Info(Event::TimedOut, "installation %d from %s did not register within %.1f s; connection closed", i,
                  Dotted(slots[i].address.sin_addr).c_str(), settings.registrationTimeoutMs / 1000.0);
         CloseSlot(i);
+        ++stats.connectionsTimedOut;
     }
     if (acceptPaused && Due(now, acceptResumesAt)) {
         acceptPaused = false;

@@ -19,6 +19,7 @@
 #include "network/PeerBase.h"
 #include "tools/imageserver/ServerLog.h"
 #include "tools/imageserver/ServerSettings.h"
+#include "tools/imageserver/ServerStats.h"
 
 class ServerPeer : public PeerBase {
 public:
@@ -31,7 +32,9 @@ public:
         bool sendFailing = false;
     };
 
-    ServerPeer(imageserver::ServerLog& log, const ServerSettings& settings);
+    // Who holds each slot, and the connections turned away or timed out, go
+    // to `stats`.
+    ServerPeer(imageserver::ServerLog& log, ServerStats& stats, const ServerSettings& settings);
 
     void OnAccept(HWND window, SOCKET socket, LPARAM lParam) override;
     void OnClose(HWND window, SOCKET socket, LPARAM lParam) override;
@@ -64,6 +67,7 @@ private:
     void IgnoreRegistration(int slot, const sockaddr_in& source, const char* why);
 
     imageserver::ServerLog& log;
+    ServerStats& stats;
     ServerSettings settings;
     SlotState states[kSlotCount];
     bool acceptPaused = false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/service.h"
 #include "platform/backend/Backend.h"
@@ -21,6 +22,7 @@ constexpr int kExitBadCommandLine = 2;
 
 const char kUsage[] =
     "usage: quorin-imageserver [--port N] [--listen ADDRESS] [--interval SECONDS] [--dir FOLDER]\n"
+    "                          [--status [ADDRESS:]PORT]\n"
     "\n"
     "Serves pictures to Quorin installations: each connects by TCP, registers\n"
     "by UDP and then gets one 128 x 128 picture every interval.\n"
@@ -33,6 +35,10 @@ const char kUsage[] =
     "  --dir FOLDER        send the PNG, JPEG and BMP files of FOLDER, newest first,\n"
     "                      picking up new files as they arrive; without it the\n"
     "                      server sends pictures of its own\n"
+    "  --status [ADDRESS:]PORT\n"
+    "                      serve a status page, /status.json and /metrics\n"
+    "                      (Prometheus); with only a port on 127.0.0.1 and ::1,\n"
+    "                      0.0.0.0:PORT for the whole network\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -44,6 +50,7 @@ struct Options {
     std::string address;
     double interval = 2.0;
     std::string folder;
+    std::string status;
 };
 
 int BadCommandLine(const std::string& problem)
@@ -80,6 +87,19 @@ bool ParseNumber(const char* text, double* value)
     return end != text && *end == '\0' && errno == 0;
 }
 
+// The status page, when asked for, serves the counts of `server`.
+bool StartStatus(const std::string& where, ImageServer* server, ServerStatus* status, std::string* error)
+{
+    if (where.empty())
+        return true;
+    platform::http::Endpoint endpoint;
+    if (!platform::http::ParseEndpoint(where, &endpoint, error) || !status->Start(endpoint, error))
+        return false;
+    server->PublishTo(status);
+    platform::log::Info("status page: listening on %s", status->Where().c_str());
+    return true;
+}
+
 // The server needs no window system and no devices: the real clock, the
 // headless backend for the pump's waits and the termination signals, and the
 // service manager's notices.
@@ -109,12 +129,15 @@ int main(int argc, char** argv)
             std::puts("quorin-imageserver " QUORIN_VERSION);
             return 0;
         }
-        if (option != "--port" && option != "--interval" && option != "--dir" && option != "--listen")
+        if (option != "--port" && option != "--interval" && option != "--dir" && option != "--listen" &&
+            option != "--status")
             return BadCommandLine("unknown option " + option);
         if (i + 1 >= argc)
             return BadCommandLine(option + " needs a value");
         const char* value = argv[++i];
         double number = 0;
+        platform::http::Endpoint endpoint;
+        std::string problem;
         if (option == "--dir") {
             options.folder = value;
         } else if (option == "--listen") {
@@ -122,6 +145,10 @@ int main(int argc, char** argv)
                 return BadCommandLine("--listen needs an IPv4 address as four numbers (127.0.0.1), not \"" +
                                       std::string(value) + "\"");
             options.address = value;
+        } else if (option == "--status") {
+            if (!platform::http::ParseEndpoint(value, &endpoint, &problem))
+                return BadCommandLine("--status: " + problem);
+            options.status = value;
         } else if (!ParseNumber(value, &number)) {
             return BadCommandLine(option + " needs a number, not \"" + value + "\"");
         } else if (option == "--port") {
@@ -149,9 +176,11 @@ int main(int argc, char** argv)
         settings.intervalMs = static_cast<DWORD>(options.interval * 1000 + 0.5);
         ImageServer server(PictureSource(options.folder), settings);
         std::string error;
-        if (server.Init(options.port, &error, options.address)) {
+        ServerStatus statusPage;
+        if (server.Init(options.port, &error, options.address) &&
+            StartStatus(options.status, &server, &statusPage, &error)) {
             server.Serve();
-            platform::log::Info("stopped: %llu pictures sent", static_cast<unsigned long long>(server.PicturesSent()));
+            platform::log::Info("stopped: %llu pictures sent", static_cast<unsigned long long>(server.Stats().picturesSent));
         } else {
             platform::log::Error("%s", error.c_str());
             status = kExitStartupFailed;

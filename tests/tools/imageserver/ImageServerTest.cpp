@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "network/PeerLink.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/core/clock.h"
+#include "platform/log/LineBursts.h"
 #include "platform/net/internal.h"
 #include "tests/support/JpegWriter.h"
 #include "tests/support/NetworkFixture.h"
@@ -312,10 +314,10 @@ TEST_F(ImageServerTest, AnEmptyFolderSendsNothingUntilAPictureArrives)
 {
     const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "empty";
     std::filesystem::create_directories(folder);
+    testing::internal::CaptureStderr();
     StartServer(folder.string());
     auto link = Join();
     window.link = link.get();
-    testing::internal::CaptureStderr();
     ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
     Run([] { return false; }, 10 * static_cast<int>(kInterval));
     EXPECT_FALSE(link->imageReady);
@@ -380,6 +382,7 @@ TEST_F(ImageServerTest, OnlyEightRegisteredInstallationsTurnANinthAway)
     EXPECT_EQ(server->RegisteredCount(), kSlotCount);
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(written, "turned away a connection from 127.0.0.1: all 8 slots are taken"), 1) << written;
+    EXPECT_EQ(server->Stats().connectionsRefused, 1);
     closesocket(ninth);
 }
 
@@ -508,7 +511,7 @@ TEST_F(ImageServerTest, OnlyTheFirstRegistrationFromTheConnectionsHostSetsTheEnd
     EXPECT_EQ(server->Peer().slots[0].address.sin_port, endpoint);
     EXPECT_EQ(Receive(*link, 3).size(), 3u) << "the installation lost its pictures";
     // The second of the burst over, its summary is written.
-    platform::clock::Advance(imageserver::ServerLog::kWindowMs);
+    platform::clock::Advance(platform::log::LineBursts::kWindowMs);
     Run([] { return false; }, 20);
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(written, "ignored a registration for installation 0 from 127.0.0.1:"), 1) << written;
@@ -642,11 +645,53 @@ TEST_F(ImageServerTest, APictureThatCouldNotBeOpenedForNowIsTriedAgain)
         }
     }
     // A new second on the log's clock, for the lines that follow the retries.
-    platform::clock::Advance(imageserver::ServerLog::kWindowMs);
+    platform::clock::Advance(platform::log::LineBursts::kWindowMs);
     ASSERT_TRUE(PrepareWaiting(source, log));
     EXPECT_EQ(source.Picture()[0], 70);
     const std::string written = testing::internal::GetCapturedStderr();
     EXPECT_GE(Occurrences(written, " for now: Too many open files; trying again at its turn"), 1) << written;
     EXPECT_EQ(Occurrences(written, "skipping only.png"), 0) << written;
     EXPECT_EQ(Occurrences(written, "skipping scans.jpg: JPEG of more than"), 1) << written;
+}
+
+// The counts the status page shows follow the slots and the sends, and reach
+// the page through what the loop publishes.
+TEST_F(ImageServerTest, TheStatusCountsFollowTheInstallationsAndTheSends)
+{
+    StartServer();
+    ServerStatus status;
+    server->PublishTo(&status);
+    testing::internal::CaptureStderr();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return link->picturesReceived >= 3; }));
+    const ServerStats& stats = server->Stats();
+    EXPECT_TRUE(stats.installations[0].connected);
+    EXPECT_TRUE(stats.installations[0].registered);
+    EXPECT_EQ(std::string(stats.installations[0].address).rfind("127.0.0.1:", 0), 0u) << stats.installations[0].address;
+    EXPECT_GE(stats.installations[0].picturesSent, 3);
+    EXPECT_EQ(stats.picturesSent, stats.installations[0].picturesSent);
+    EXPECT_EQ(stats.SendsLastMinute(platform::log::NowMs()), stats.picturesSent);
+
+    std::vector<SOCKET> silent;
+    for (int i = 1; i < kSlotCount; ++i)
+        silent.push_back(ConnectSilently());
+    ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; }));
+    // The ninth takes the place of the longest-waiting one; the rest time out.
+    const SOCKET extra = ConnectSilently();
+    ASSERT_TRUE(Run([&] { return server->Stats().connectionsTimedOut == kSlotCount - 1; }));
+    EXPECT_EQ(server->Stats().connectionsRefused, 0);
+    EXPECT_FALSE(stats.installations[1].connected);
+    EXPECT_TRUE(stats.installations[0].registered) << "the registered installation lost its place";
+
+    const std::string metrics = status.Answer("/metrics").body;
+    EXPECT_NE(metrics.find("quorin_imageserver_installations 1\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("quorin_imageserver_connections_refused_total 0\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("quorin_imageserver_connections_timed_out_total 7\n"), std::string::npos) << metrics;
+    const std::string json = status.Answer("/status.json").body;
+    EXPECT_NE(json.find("\"registered\":true"), std::string::npos) << json;
+    testing::internal::GetCapturedStderr();
+    closesocket(extra);
+    for (SOCKET s : silent)
+        closesocket(s);
 }
