@@ -67,7 +67,14 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("creating the floating images");
     if (!TheEventManager().Init(this))
         return Fail("starting the events");
-    waveCapture.Open(hwnd);
+    std::string hoursError;
+    if (!venueHours.Init(this, platform::Options().hours, &hoursError)) {
+        platform::NoteFailure(hoursError);
+        return Fail("reading the opening hours");
+    }
+    // Closed, the microphone stays shut until the opening.
+    if (venueHours.Open())
+        waveCapture.Open(hwnd);
     return StartNetwork();
 }
 
@@ -123,15 +130,19 @@ void App::Tick()
     lastTime = now;
     if (peerLink)
         peerLink->Poll(now);
-    if (static_cast<DWORD>(now - frameStart) <= framePeriod)
+    const DWORD period = venueHours.Resting() ? VenueHours::kRestingFramePeriodMs : framePeriod;
+    if (static_cast<DWORD>(now - frameStart) <= period)
         return;
+    venueHours.BeforeFrame();
     platform::FrameBegin();
     const auto begun = std::chrono::steady_clock::now();
     TheEventManager().RunFrame();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
-    frameStats.Add(now, cost.count(), framePeriod);
+    frameStats.Add(now, cost.count(), period);
     platform::FrameEnd();
     frameStart = lastTime;
+    if (venueHours.Resting())
+        platform::HoldFramesUntil(frameStart + VenueHours::kRestingFramePeriodMs + 1);
 }
 
 LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/FrameStats.h"
+#include "app/VenueHours.h"
 #include "common/Window.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
@@ -41,6 +42,7 @@ public:
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
     FloatingImageField* floatingImages;
+    VenueHours venueHours; // opening hours; open all the time without them
 
 private:
     bool Fail(const char* step);

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "hours/OpeningHours.h"
 #include "platform/sound/FileMicrophone.h"
 
 namespace {
@@ -128,6 +129,7 @@ const std::map<std::string, OptionSpec>& Specs()
         {"--record", {1, [](Options& o, const std::string& a, auto&) { o.recordFile = a; return IsVideoName(a); }}},
         {"--record-size",
          {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
+        {"--hours", {1, [](Options& o, const std::string& a, auto&) { o.hours = a; return !a.empty(); }}},
     };
     return specs;
 }
@@ -172,6 +174,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     }
     if (line.options.realtime && !line.options.headless)
         return Failed(line, "--realtime goes with --headless");
+    std::string hoursProblem;
+    if (!line.options.hours.empty() && !OpeningHours().Parse(line.options.hours, &hoursProblem))
+        return Failed(line, "bad --hours: " + hoursProblem);
     std::string voiceProblem;
     if (!line.options.voiceFile.empty() && !platform::sound::CheckVoiceFile(line.options.voiceFile, &voiceProblem))
         return Failed(line, voiceProblem);
@@ -211,6 +216,10 @@ std::string UsageText()
            "                         without a welcome: after 1 s, then 2, 4, ... up to 30 s\n"
            "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
            "  --record-size WxH      the video's picture size (default 640x480)\n"
+           "  --hours SPEC           opening hours, local time: \"mon-fri 10:00-18:00, sat,sun\n"
+           "                         11:00-17:00\" (no days: every day; 20:00-02:00 is the\n"
+           "                         evening's). Closed, the picture is black, the monitor\n"
+           "                         sleeps and the microphone is off: nothing is heard or kept\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"

@@ -62,6 +62,8 @@ public:
 
     // True when the state changed since the last look (or on the first).
     bool Look(std::time_t now);
+    // The next look is a first one again.
+    void Reset() { looked = false; }
     const OpeningHours::Status& Current() const { return status; }
 
 private:

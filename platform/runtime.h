@@ -32,6 +32,7 @@ struct RuntimeOptions {
     std::string recordFile;      // a video of the run with its sound when set
     int recordWidth = 640;       // the video's picture size
     int recordHeight = 480;
+    std::string hours;           // opening hours in local time; empty: open all the time
 };
 
 RuntimeOptions& Options();
@@ -58,6 +59,14 @@ long FrameIndex();
 // the clock just before the frame's beginning did); `now` + 1 until two
 // frames have begun, and once that time has passed without a frame.
 std::uint32_t NextFrameExpected(std::uint32_t now);
+// The application runs no frame before the clock time `time` (it rests):
+// the pump's wait may last until then. The next frame's beginning ends it.
+void HoldFramesUntil(std::uint32_t time);
+
+// Milliseconds since the epoch of the wall clock, for the clock in use: the
+// real one, or on the simulated clock the wall time it started at plus the
+// simulated time, so that a preview meets the hours a venue would.
+std::int64_t WallClockMilliseconds();
 
 // Start-up failures: the part of the layer that failed notes what and which
 // file or device; the entry point prints the last note.

@@ -28,6 +28,9 @@ struct Backend {
     // Shows a finished 640 x 480 frame in the window (X8R8G8B8 rows, `pitch`
     // bytes apart); `interval` is the presentation interval (0: no sync).
     void (*Present)(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitch, int interval);
+    // Wakes the monitor that shows `hwnd`, or puts it to sleep, where the
+    // window system can; where it cannot, one log line says so.
+    void (*SetScreenPower)(HWND hwnd, bool on);
 };
 
 // Sleeps until one of the descriptors is ready or the time has passed (a

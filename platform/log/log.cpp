@@ -15,27 +15,6 @@ const char* program = "quorin";
 bool enabled = true;
 bool quiet = false;
 
-// Milliseconds since the epoch, by the wall clock.
-long long WallMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The wall time of the first line on the simulated clock; the simulated time
-// is added to it.
-long long SimulatedEpochMs()
-{
-    static const long long start = WallMs();
-    return start;
-}
-
-long long NowMs()
-{
-    return clock::IsSimulated() ? SimulatedEpochMs() + clock::Now() : WallMs();
-}
-
 void Write(Level level, const char* format, va_list arguments)
 {
     if (!Enabled(level))
@@ -76,7 +55,7 @@ bool Enabled(Level level)
 
 void FormatTime(char* out, unsigned size)
 {
-    const long long ms = NowMs();
+    const long long ms = clock::WallMilliseconds();
     const time_t seconds = static_cast<time_t>(ms / 1000);
     tm local{};
     localtime_r(&seconds, &local);

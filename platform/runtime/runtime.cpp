@@ -28,6 +28,8 @@ struct FrameRhythm {
     std::uint32_t shortestGap = 0;
 };
 FrameRhythm rhythm;
+bool framesHeld = false;
+std::uint32_t framesHeldUntil = 0;
 bool closeRequested = false;
 std::string lastFailure;
 bool outputFailed = false;
@@ -108,6 +110,7 @@ void ResetRuntime()
     clock::UseRealClock();
     frameIndex = 0;
     rhythm = FrameRhythm{};
+    framesHeld = false;
     closeRequested = false;
     lastFailure.clear();
     outputFailed = false;
@@ -128,6 +131,7 @@ void NoteFrameBeginning(std::uint32_t now)
 
 void FrameBegin()
 {
+    framesHeld = false;
     NoteFrameBeginning(clock::Now());
     if (EscapeHeldDuring(frameIndex))
         user::SetKeyDown(VK_ESCAPE, true);
@@ -151,10 +155,23 @@ long FrameIndex()
 
 std::uint32_t NextFrameExpected(std::uint32_t now)
 {
+    if (framesHeld && static_cast<std::int32_t>(framesHeldUntil - now) > 0)
+        return framesHeldUntil;
     if (rhythm.begun < 2)
         return now + 1;
     const std::uint32_t expected = rhythm.lastBegin + rhythm.shortestGap - 1;
     return static_cast<std::int32_t>(expected - now) > 0 ? expected : now + 1;
+}
+
+void HoldFramesUntil(std::uint32_t time)
+{
+    framesHeld = true;
+    framesHeldUntil = time;
+}
+
+std::int64_t WallClockMilliseconds()
+{
+    return clock::WallMilliseconds();
 }
 
 void NoteFailure(const std::string& text)

@@ -45,6 +45,10 @@ public:
             std::memcpy(&volume, data, 4);
         return S_OK;
     }
+    HRESULT Stop(IDirectMusicSegment8*, IDirectMusicSegmentState*, MUSIC_TIME, DWORD) override
+    {
+        return ++calls, S_OK;
+    }
     HRESULT CloseDown() override { return ++calls, S_OK; }
 
     int calls = 0;

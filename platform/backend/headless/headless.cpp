@@ -55,10 +55,12 @@ void ShowCursor(bool) {}
 
 void Present(HWND, const std::uint32_t*, int, int, int, int) {}
 
+void SetScreenPower(HWND, bool) {}
+
 // Without a window system only the pump's own descriptors can wake a wait
 // (only the realtime run waits: the simulated clock never sleeps).
 const Backend headless = {
-    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors, ShowCursor, Present,
+    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors, ShowCursor, Present, SetScreenPower,
 };
 
 } // namespace

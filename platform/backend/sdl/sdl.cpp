@@ -10,6 +10,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDisplay.h"
 #include "platform/backend/sdl/SdlPresenter.h"
+#include "platform/backend/sdl/SdlScreenPower.h"
 #include "platform/backend/sdl/SdlWait.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -213,8 +214,14 @@ void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int 
         sdl::PresenterShow(pixels, width, height, pitch, interval);
 }
 
+void SetScreenPower(HWND hwnd, bool on)
+{
+    if (hwnd && hwnd->backendData)
+        sdl::SetScreenPower(SdlWindowOf(hwnd), on);
+}
+
 const Backend sdlBackend = {
-    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present,
+    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present, SetScreenPower,
 };
 
 } // namespace

@@ -126,11 +126,13 @@ void Performance::PostDue(std::uint32_t now)
 }
 
 // The speakers' queue holds some 60 ms: rendering at least this often keeps
-// it well above the level where silence has to be put in.
+// it well above the level where silence has to be put in. With nothing
+// playing, a queue that runs dry sounds the same, and a resting program
+// need not wake for it.
 void Performance::AddToWait(WaitSet& wait)
 {
     constexpr std::uint32_t kLongestRenderGap = 10;
-    if (started)
+    if (started && mixer.Playing())
         wait.WakeBy(lastNow + kLongestRenderGap);
 }
 
@@ -176,6 +178,22 @@ HRESULT Performance::SetGlobalParam(REFGUID parameter, void* data, DWORD size)
         return value >= kTempoMin && value <= kTempoMax ? S_OK : E_INVALIDARG;
     }
     return E_INVALIDARG;
+}
+
+HRESULT Performance::Stop(IDirectMusicSegment8* source, IDirectMusicSegmentState*, MUSIC_TIME, DWORD)
+{
+    if (!started)
+        return DMUS_E_NOT_INIT;
+    RenderUntil(timeGetTime());
+    if (!source) {
+        mixer.StopAll();
+        return S_OK;
+    }
+    auto* segment = dynamic_cast<Segment*>(source);
+    if (!segment)
+        return E_INVALIDARG;
+    mixer.Stop(segment->Id());
+    return S_OK;
 }
 
 void Performance::StopSegment(std::uint64_t segmentId)

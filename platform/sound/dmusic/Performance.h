@@ -30,6 +30,8 @@ public:
                           REFERENCE_TIME startTime, IDirectMusicSegmentState** segmentState, IUnknown* from,
                           IUnknown* audioPath) override;
     HRESULT SetGlobalParam(REFGUID parameter, void* data, DWORD size) override;
+    HRESULT Stop(IDirectMusicSegment8* segment, IDirectMusicSegmentState* segmentState, MUSIC_TIME time,
+                 DWORD flags) override;
     HRESULT CloseDown() override;
 
     void PostDue(std::uint32_t now) override;
