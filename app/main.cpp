@@ -6,10 +6,12 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "platform/com.h"
 #include "platform/devices.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace {
 
@@ -59,6 +61,7 @@ bool RunApp(std::string* failure)
 
 int Run(int argc, char** argv)
 {
+    IntroduceProgram();
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.action) {
     case CommandLine::Action::ShowHelp:

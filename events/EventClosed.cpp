@@ -1,6 +1,6 @@
 #include "events/EventClosed.h"
 
-#include "app/App.h"
+#include "events/EventHost.h"
 #include "events/FadeQuad.h"
 #include "events/FrameSteps.h"
 #include "events/World.h"
@@ -22,7 +22,7 @@ private:
 
 } // namespace
 
-EventClosed::EventClosed(App* app) : Event(app, "EventClosed"), frameCount(kFadeFrames) {}
+EventClosed::EventClosed(EventHost* app) : Event(app, "EventClosed"), frameCount(kFadeFrames) {}
 
 EventClosed::~EventClosed() = default;
 
@@ -42,11 +42,10 @@ int EventClosed::Opacity(int n)
 }
 
 // Nothing moves while the picture fades: the tree waits for nobody, and a
-// step of it could start listening to the last block heard. Another window
-// in front does not hold the closing up.
+// step of it could start listening to the last block heard.
 Event* EventClosed::Update(EventManager&)
 {
-    if (!app->running)
+    if (!Live())
         return this;
     if (EscapeHeld()) {
         platform::log::Info("Escape while closed: closing");
@@ -55,7 +54,7 @@ Event* EventClosed::Update(EventManager&)
     }
     if (Dark())
         return this;
-    const BlackOverlay overlay(*app->world, Opacity(frameCount));
+    const BlackOverlay overlay(app->Scene(), Opacity(frameCount));
     RenderFrame(*this, &overlay);
     ++frameCount;
     return this;

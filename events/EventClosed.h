@@ -9,7 +9,7 @@ class EventClosed : public Event {
 public:
     static constexpr int kFadeFrames = 40;
 
-    explicit EventClosed(App* app);
+    explicit EventClosed(EventHost* app);
     ~EventClosed() override;
     bool Init() override;
     Event* Update(EventManager& manager) override;

@@ -5,14 +5,20 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/Program.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "platform/user.h"
 
 namespace fuzzing {
 namespace {
 
 char scratch[] = "/tmp/quorin-fuzz-XXXXXX";
+
+// Every target is the program to the platform, as the program's own entry
+// point tells it, before the first input.
+[[maybe_unused]] const bool introduced = (IntroduceProgram(), true);
 
 void RemoveScratch()
 {

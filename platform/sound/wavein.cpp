@@ -16,7 +16,7 @@
 #include "platform/pump.h"
 #include "platform/runtime.h"
 #include "platform/sound/FileMicrophone.h"
-#include "platform/backend/sdl/SdlMicrophone.h"
+#include "platform/backend/Backend.h"
 #include "platform/user.h"
 
 struct WaveInRecord : platform::MessageSource {
@@ -83,8 +83,11 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
         return std::make_unique<platform::sound::FileMicrophone>(std::move(voice), timeGetTime(), options.voiceStart,
                                                                  options.voiceRepeat);
     }
+    const auto open = platform::CurrentBackend().OpenMicrophone;
+    if (!open)
+        LastOpenProblem() = "no sound devices without a window system";
     std::unique_ptr<platform::sound::CaptureSource> microphone =
-        platform::sound::SdlMicrophone::Open(platform::sound::kCaptureRate, options.microphone, &LastOpenProblem());
+        open ? open(options.microphone, &LastOpenProblem()) : nullptr;
     if (!microphone) {
         platform::log::Error("microphone: missing (%s)", LastOpenProblem().c_str());
         *result = MMSYSERR_NODRIVER;

@@ -24,14 +24,6 @@ python3 "$SOURCE/tests/system/lib/tone_feeder.py" "$PULSE_FIFO" 0 &
 feeder=$!
 
 capture_streams() { pactl list short source-outputs 2>/dev/null | wc -l; }
-# wait_for_line PATTERN SECONDS
-wait_for_line() {
-    for _ in $(seq $(($2 * 10))); do
-        grep -q "$1" log.txt && return 0
-        sleep 0.1
-    done
-    return 1
-}
 # wait_for_streams COUNT SECONDS
 wait_for_streams() {
     for _ in $(seq $(($2 * 10))); do
@@ -44,14 +36,18 @@ wait_for_streams() {
 # Open from 18:00 to 18:01, then from 18:02. At ten times the pace, the
 # title (2.5 s) ends at 18:01:15, the closing follows at once, and the
 # opening comes some 4.5 s later.
-FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2026-12-18 18:00:50 x10' "$QUORIN" --windowed \
+# libfaketime is preloaded directly (not through the faketime wrapper, which
+# runs the program as its child), so that $! is the program itself.
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
+[ -n "$faketime_lib" ] || { echo "libfaketime is not installed"; exit 1; }
+LD_PRELOAD=$faketime_lib FAKETIME='@2026-12-18 18:00:50 x10' FAKETIME_DONT_FAKE_MONOTONIC=1 "$QUORIN" --windowed \
     --hours "18:00-18:01, 18:02-19:00" --frames 150 2>log.txt &
 pid=$!
-wait_for_line "quorin: open (closes 18:01)" 10 || fail "the start inside the hours is not told: $(cat log.txt)"
+wait_for_line log.txt "quorin: open \(closes 18:01\)" 10 || fail "the start inside the hours is not told: $(cat log.txt)"
 wait_for_streams 1 10 || fail "no capture stream while open: $(capture_streams)"
-wait_for_line "quorin: closed (opens fri 18:02)" 20 || fail "the piece did not close: $(cat log.txt)"
+wait_for_line log.txt "quorin: closed \(opens fri 18:02\)" 20 || fail "the piece did not close: $(cat log.txt)"
 wait_for_streams 0 3 || fail "the capture stream stays while closed: $(pactl list short source-outputs)"
-wait_for_line "quorin: screen: " 10 || fail "nothing is told of the monitor: $(cat log.txt)"
+wait_for_line log.txt "quorin: screen: " 10 || fail "nothing is told of the monitor: $(cat log.txt)"
 dpms_missing=false
 if xset q | grep -q "Server does not have the DPMS Extension"; then
     dpms_missing=true
@@ -60,7 +56,7 @@ if xset q | grep -q "Server does not have the DPMS Extension"; then
 else
     xset q | grep -q "Monitor is Off" || fail "the monitor is not asleep while closed: $(xset q | tail -n3)"
 fi
-wait_for_line "quorin: open (closes 19:00)" 20 || fail "the piece did not open again: $(cat log.txt)"
+wait_for_line log.txt "quorin: open \(closes 19:00\)" 20 || fail "the piece did not open again: $(cat log.txt)"
 wait_for_streams 1 5 || fail "no capture stream after the opening: $(capture_streams)"
 if ! wait_for_exit "$pid" 60; then
     kill "$pid"

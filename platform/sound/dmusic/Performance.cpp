@@ -7,12 +7,14 @@
 
 #include "platform/faults.h"
 #include "platform/multimedia.h"
-#include "platform/record/Recorder.h"
+#include "platform/backend/Backend.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Segment.h"
 
 namespace platform::sound {
 namespace {
+
+SoundTapOpener soundTap = nullptr;
 
 constexpr int kFramesPerMillisecond = kOutputRate / 1000;
 constexpr int kBlockFrames = 480;
@@ -31,6 +33,11 @@ double GainOf(LONG hundredthsDb)
 
 } // namespace
 
+void SetSoundTap(SoundTapOpener opener)
+{
+    soundTap = opener;
+}
+
 Performance::~Performance()
 {
     CloseDown();
@@ -47,7 +54,10 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        std::unique_ptr<SpeakerOutput> speakers = SpeakerOutput::Open(options.speakers, &error);
+        const auto open = CurrentBackend().OpenSpeakers;
+        if (!open)
+            error = "no sound output device: no window system";
+        std::unique_ptr<Output> speakers = open ? open(options.speakers, &error) : nullptr;
         if (!speakers) {
             NoteFailure(error);
             return false;
@@ -64,7 +74,7 @@ bool Performance::OpenOutputs()
         outputs.push_back(std::move(file));
         recording = true;
     }
-    if (std::unique_ptr<Output> video = record::OpenSoundTap()) {
+    if (std::unique_ptr<Output> video = soundTap ? soundTap() : nullptr) {
         outputs.push_back(std::move(video));
         recording = true;
     }
