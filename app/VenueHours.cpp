@@ -135,6 +135,20 @@ std::string VenueHours::StateText() const
     return "open (closes " + HoursTimeText(status.until, status.until - WallNow() >= kDay) + ")";
 }
 
+long long VenueHours::OpensAtMs() const
+{
+    return open ? 0 : static_cast<long long>(watch.Current().until) * 1000;
+}
+
+// A closing that waits for a visitor's cycle has no time of its own.
+long long VenueHours::ClosesAtMs() const
+{
+    const OpeningHours::Status& status = watch.Current();
+    if (!open || hours.Always() || !status.open || status.until == OpeningHours::kNever)
+        return 0;
+    return static_cast<long long>(status.until) * 1000;
+}
+
 std::string VenueHours::StatusText() const
 {
     if (open || hours.Always())

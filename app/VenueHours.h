@@ -40,6 +40,11 @@ public:
     std::string StateText() const;
     // For the status page: "open", "closed until mon 10:00".
     std::string StatusText() const;
+    // Milliseconds since the epoch of the next opening while closed, and of
+    // the next closing while open; 0 where there is none (no hours, or a
+    // closing that waits for the cycle under way).
+    long long OpensAtMs() const;
+    long long ClosesAtMs() const;
 
 private:
     void Close(bool fade);

@@ -70,6 +70,8 @@ TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
         {{"--trace-frame", "3"}, "--trace-frame"},
         {{"--realtime"}, "--headless"},
         {{"--voice", "no-such-voice.wav"}, "no-such-voice.wav"},
+        {{"--hours", "mon-fri 10:00-18:00, sat 25:00-26:00"}, "bad --hours: \"25:00-26:00\""},
+        {{"--hours", ""}, "--hours"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -84,8 +86,17 @@ TEST(CommandLine, HelpAndVersion)
     EXPECT_EQ(Parse({"--frames", "3", "--version"}).action, CommandLine::Action::ShowVersion);
     for (const char* option : {"--windowed", "--headless", "--realtime", "--voice", "--voice-start", "--voice-repeat",
                                "--frames", "--escape-at", "--dump", "--audio-out", "--threads", "--sheet",
-                               "--trace-frame"})
+                               "--trace-frame", "--hours"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option << " is missing from the usage";
+}
+
+TEST(CommandLine, OpeningHoursAreKeptAsGiven)
+{
+    const char* spec = "mon-fri 10:00-18:00, sat,sun 11:00-17:00";
+    const CommandLine line = Parse({"--hours", spec});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.options.hours, spec);
+    EXPECT_EQ(Parse({}).options.hours, "");
 }
 
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
