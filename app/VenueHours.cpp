@@ -100,6 +100,7 @@ void VenueHours::Close(bool fade)
     if (app->world)
         std::fill(std::begin(app->world->samples), std::end(app->world->samples), 0);
     app->musicPlayer.StopAll();
+    platform::SetResting(true);
     closed->Begin(fade);
     TheEventManager().current = closed.get();
     open = false;
@@ -112,6 +113,7 @@ void VenueHours::Reopen()
         SetScreenPower(true);
     open = true;
     platform::log::Info("%s", StateText().c_str());
+    platform::SetResting(false);
     app->waveCapture.Open(app->hwnd);
     if (auto* title = static_cast<EventTitle*>(FindEvent(TheEventManager(), "EventTitle"))) {
         title->frameCount = 0;

@@ -54,6 +54,11 @@ void NoteFrameEnded();
 // the pump's wait may last until then. The next frame's beginning ends it.
 void HoldFramesUntil(std::uint32_t time);
 
+// The application rests (closed for the night): the layer lets go of what
+// only a live piece needs (the speakers) and takes it again when it wakes.
+void SetResting(bool resting);
+bool Resting();
+
 // Milliseconds since the epoch of the wall clock, for the clock in use: the
 // real one, or on the simulated clock the wall time it started at plus the
 // simulated time, so that a preview meets the hours a venue would.

@@ -18,6 +18,7 @@ struct FrameRhythm {
 FrameRhythm rhythm;
 bool framesHeld = false;
 std::uint32_t framesHeldUntil = 0;
+bool resting = false;
 std::string lastFailure;
 bool outputFailed = false;
 
@@ -65,6 +66,16 @@ void HoldFramesUntil(std::uint32_t time)
     framesHeldUntil = time;
 }
 
+void SetResting(bool rest)
+{
+    resting = rest;
+}
+
+bool Resting()
+{
+    return resting;
+}
+
 std::int64_t WallClockMilliseconds()
 {
     return clock::WallMilliseconds();
@@ -103,6 +114,7 @@ void ResetRunState()
     frameIndex = 0;
     rhythm = FrameRhythm{};
     framesHeld = false;
+    resting = false;
     lastFailure.clear();
     outputFailed = false;
 }

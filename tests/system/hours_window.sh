@@ -2,7 +2,8 @@
 # Opening hours with a real window, a real sound server and a wall clock
 # that faketime runs ten times fast (the frame clock stays real): while the
 # piece is closed the sound server has no capture stream of ours (the
-# microphone is shut, not merely ignored), and it comes back at the opening;
+# microphone is shut, not merely ignored) and no playback stream (the
+# speakers rest), and both come back at the opening;
 # the monitor is put to sleep through the X server's DPMS where the server
 # has the extension, and where it has not (Xvfb) one log line says so.
 set -u
@@ -24,10 +25,11 @@ python3 "$SOURCE/tests/system/lib/tone_feeder.py" "$PULSE_FIFO" 0 &
 feeder=$!
 
 capture_streams() { pactl list short source-outputs 2>/dev/null | wc -l; }
-# wait_for_streams COUNT SECONDS
+playback_streams() { pactl list short sink-inputs 2>/dev/null | wc -l; }
+# wait_for_streams COUNT SECONDS: both the capture and the playback streams.
 wait_for_streams() {
     for _ in $(seq $(($2 * 10))); do
-        [ "$(capture_streams)" -eq "$1" ] && return 0
+        [ "$(capture_streams)" -eq "$1" ] && [ "$(playback_streams)" -eq "$1" ] && return 0
         sleep 0.1
     done
     return 1
@@ -44,9 +46,9 @@ LD_PRELOAD=$faketime_lib FAKETIME='@2026-12-18 18:00:50 x10' FAKETIME_DONT_FAKE_
     --hours "18:00-18:01, 18:02-19:00" --frames 150 2>log.txt &
 pid=$!
 wait_for_line log.txt "quorin: open \(closes 18:01\)" 10 || fail "the start inside the hours is not told: $(cat log.txt)"
-wait_for_streams 1 10 || fail "no capture stream while open: $(capture_streams)"
+wait_for_streams 1 10 || fail "not one capture and one playback stream while open: $(pactl list short source-outputs; pactl list short sink-inputs)"
 wait_for_line log.txt "quorin: closed \(opens fri 18:02\)" 20 || fail "the piece did not close: $(cat log.txt)"
-wait_for_streams 0 3 || fail "the capture stream stays while closed: $(pactl list short source-outputs)"
+wait_for_streams 0 3 || fail "streams stay while closed: $(pactl list short source-outputs; pactl list short sink-inputs)"
 wait_for_line log.txt "quorin: screen: " 10 || fail "nothing is told of the monitor: $(cat log.txt)"
 dpms_missing=false
 if xset q | grep -q "Server does not have the DPMS Extension"; then
@@ -57,7 +59,7 @@ else
     xset q | grep -q "Monitor is Off" || fail "the monitor is not asleep while closed: $(xset q | tail -n3)"
 fi
 wait_for_line log.txt "quorin: open \(closes 19:00\)" 20 || fail "the piece did not open again: $(cat log.txt)"
-wait_for_streams 1 5 || fail "no capture stream after the opening: $(capture_streams)"
+wait_for_streams 1 5 || fail "the streams are not back after the opening: $(pactl list short source-outputs; pactl list short sink-inputs)"
 if ! wait_for_exit "$pid" 60; then
     kill "$pid"
     fail "the run did not end"

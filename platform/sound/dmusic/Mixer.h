@@ -26,8 +26,6 @@ public:
     void Stop(std::uint64_t owner);
     void StopAll();
     void SetGain(double amplitudeGain) { gain = amplitudeGain; }
-    // Something is heard, or will be once its start comes.
-    bool Playing() const { return !voices.empty(); }
 
     // Writes `frames` stereo frames from `firstFrame` on.
     void Render(std::uint64_t firstFrame, int frames, std::int16_t* out);

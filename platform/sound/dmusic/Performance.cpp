@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/faults.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/backend/Backend.h"
 #include "platform/runtime.h"
@@ -54,14 +55,12 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        const auto open = CurrentBackend().OpenSpeakers;
-        if (!open)
-            error = "no sound output device: no window system";
-        std::unique_ptr<Output> speakers = open ? open(options.speakers, &error) : nullptr;
+        std::unique_ptr<Output> speakers = OpenSpeakers(&error);
         if (!speakers) {
             NoteFailure(error);
             return false;
         }
+        speakersAt = static_cast<int>(outputs.size());
         outputs.push_back(std::move(speakers));
     }
     if (!options.audioOut.empty()) {
@@ -79,6 +78,33 @@ bool Performance::OpenOutputs()
         recording = true;
     }
     return true;
+}
+
+std::unique_ptr<Output> Performance::OpenSpeakers(std::string* error)
+{
+    const auto open = CurrentBackend().OpenSpeakers;
+    if (!open) {
+        *error = "no sound output device: no window system";
+        return nullptr;
+    }
+    return open(Options().speakers, error);
+}
+
+// A device left open plays silence through its own thread all night.
+void Performance::FollowRest()
+{
+    if (speakersAt < 0 || speakersResting == Resting())
+        return;
+    speakersResting = Resting();
+    std::unique_ptr<Output>& speakers = outputs[static_cast<std::size_t>(speakersAt)];
+    if (speakersResting) {
+        speakers.reset();
+        return;
+    }
+    std::string error;
+    speakers = OpenSpeakers(&error);
+    if (!speakers)
+        log::Error("speakers: cannot be opened again, the piece stays silent (%s)", error.c_str());
 }
 
 HRESULT Performance::InitAudio(IDirectMusic** music, IDirectSound** sound, HWND, DWORD, DWORD, DWORD,
@@ -124,25 +150,27 @@ void Performance::RenderUntil(std::uint32_t now)
         const int frames = static_cast<int>(std::min<std::uint64_t>(kBlockFrames, due - renderedFrames));
         mixer.Render(renderedFrames, frames, block.data());
         for (const auto& output : outputs)
-            output->Write(block.data(), frames);
+            if (output)
+                output->Write(block.data(), frames);
         renderedFrames += static_cast<std::uint64_t>(frames);
     }
 }
 
 void Performance::PostDue(std::uint32_t now)
 {
-    if (started)
-        RenderUntil(now);
+    if (!started)
+        return;
+    FollowRest();
+    RenderUntil(now);
 }
 
 // The speakers' queue holds some 60 ms: rendering at least this often keeps
-// it well above the level where silence has to be put in. With nothing
-// playing, a queue that runs dry sounds the same, and a resting program
-// need not wake for it.
+// it well above the level where silence has to be put in. A file takes what
+// is rendered whenever it comes, and speakers that rest need nothing.
 void Performance::AddToWait(WaitSet& wait)
 {
     constexpr std::uint32_t kLongestRenderGap = 10;
-    if (started && mixer.Playing())
+    if (started && speakersAt >= 0 && outputs[static_cast<std::size_t>(speakersAt)])
         wait.WakeBy(lastNow + kLongestRenderGap);
 }
 
@@ -194,15 +222,15 @@ HRESULT Performance::Stop(IDirectMusicSegment8* source, IDirectMusicSegmentState
 {
     if (!started)
         return DMUS_E_NOT_INIT;
-    RenderUntil(timeGetTime());
-    if (!source) {
-        mixer.StopAll();
+    if (source) {
+        auto* segment = dynamic_cast<Segment*>(source);
+        if (!segment)
+            return E_INVALIDARG;
+        StopSegment(segment->Id());
         return S_OK;
     }
-    auto* segment = dynamic_cast<Segment*>(source);
-    if (!segment)
-        return E_INVALIDARG;
-    mixer.Stop(segment->Id());
+    RenderUntil(timeGetTime());
+    mixer.StopAll();
     return S_OK;
 }
 
@@ -222,6 +250,8 @@ HRESULT Performance::CloseDown()
     RemoveMessageSource(this);
     mixer.StopAll();
     outputs.clear();
+    speakersAt = -1;
+    speakersResting = false;
     recording = false;
     defaultPath->Release();
     defaultPath = nullptr;
