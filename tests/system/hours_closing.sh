@@ -8,6 +8,9 @@
 set -u
 . "$2/tests/system/lib/scratch.sh"
 export TZ=UTC
+# faketime preloads its library; the sanitizers' runtime then is not the
+# first library, which it accepts when asked to.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 stamp_seconds() { # "2026-12-18 18:00:08.823 quorin: ..." -> seconds since 17:59:50
     awk '{ split($2, t, ":"); printf "%.3f\n", (t[1] - 17) * 3600 + (t[2] - 59) * 60 + t[3] - 50 }'
