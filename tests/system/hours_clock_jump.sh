@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The wall clock jumps under the running program (as NTP sets it after a
+# cold start): faketime reads the time from a file the test rewrites, while
+# the frame clock stays the real, steady one. A jump past the closing closes
+# the piece at once (nobody is visiting), a jump back into the hours opens
+# it again, each within a second.
+set -u
+. "$2/tests/system/lib/scratch.sh"
+export TZ=UTC
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
+[ -n "$faketime_lib" ] || { echo "libfaketime is not installed"; exit 1; }
+
+echo "@2026-12-18 17:10:00" >clock.txt
+LD_PRELOAD=$faketime_lib FAKETIME_TIMESTAMP_FILE=$WORK/clock.txt FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    "$QUORIN" --headless --realtime --verbose --hours "17:00-18:00" --frames 130 2>log.txt &
+pid=$!
+wait_for_line log.txt "quorin: open \(closes 18:00\)$" 5 || fail "the start inside the hours is not told: $(cat log.txt)"
+# After the title (2.5 s), the clock jumps forward past the closing.
+sleep 3
+echo "@2026-12-18 19:30:00" >clock.txt
+wait_for_line log.txt "quorin: closed \(opens sat 17:00\)$" 3 || fail "the jump forward did not close: $(cat log.txt)"
+sleep 1
+echo "@2026-12-18 17:20:00" >clock.txt
+wait_for_line log.txt "2026-12-18 17:2.* quorin: open \(closes 18:00\)$" 3 || fail "the jump back did not open: $(cat log.txt)"
+wait "$pid" || fail "the run ended with status $?: $(tail -n3 log.txt)"
+[ "$(grep -c "quorin: closed" log.txt)" -eq 1 ] || fail "not closed exactly once: $(cat log.txt)"
+exit $failures
