@@ -39,7 +39,13 @@ std::string HoursTimeText(std::time_t when, bool withDay)
 
 VenueHours::VenueHours() : app(nullptr), watch(hours), open(true), screenAsleep(false) {}
 
-VenueHours::~VenueHours() = default;
+// The event manager outlives the App: it must not keep the closed step as
+// its current event.
+VenueHours::~VenueHours()
+{
+    if (closed && TheEventManager().current == closed.get())
+        TheEventManager().current = nullptr;
+}
 
 bool VenueHours::Init(App* owner, const std::string& spec, std::string* error)
 {
