@@ -1,6 +1,7 @@
 #include "app/VenueHours.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "app/App.h"
@@ -26,15 +27,17 @@ std::time_t WallNow()
 
 } // namespace
 
+// The day's name as the hours are written, whatever the locale.
 std::string HoursTimeText(std::time_t when, bool withDay)
 {
     std::tm local{};
     localtime_r(&when, &local);
     char text[16];
-    std::strftime(text, sizeof text, withDay ? "%a %H:%M" : "%H:%M", &local);
-    std::string shown = text;
-    std::transform(shown.begin(), shown.end(), shown.begin(), [](unsigned char c) { return std::tolower(c); });
-    return shown;
+    if (withDay)
+        std::snprintf(text, sizeof text, "%s %02d:%02d", WeekdayName(local.tm_wday), local.tm_hour, local.tm_min);
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+    return text;
 }
 
 VenueHours::VenueHours() : app(nullptr), watch(hours), open(true), screenAsleep(false) {}
@@ -53,6 +56,7 @@ bool VenueHours::Init(App* owner, const std::string& spec, std::string* error)
     open = true;
     screenAsleep = false;
     watch.Reset();
+    hours = OpeningHours();
     if (spec.empty())
         return true;
     if (!hours.Parse(spec, error))

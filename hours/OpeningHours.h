@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// "sun" .. "sat" for 0 .. 6, the weekdays as the C library counts them and
+// as the hours write them.
+const char* WeekdayName(int weekday);
+
 class OpeningHours {
 public:
     // The answer for an instant: open or not, and until when (seconds since
