@@ -10,15 +10,6 @@ constexpr int kMinutesPerDay = 24 * 60;
 constexpr std::time_t kWeek = 7 * 24 * 3600;
 constexpr const char* kDayNames[7] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
-} // namespace
-
-const char* WeekdayName(int weekday)
-{
-    return kDayNames[weekday % 7];
-}
-
-namespace {
-
 // The weekday a name stands for; -1 for none.
 int WeekdayNamed(const std::string& name)
 {
@@ -154,6 +145,11 @@ std::time_t InstantOf(const std::tm& day, int minute)
 }
 
 } // namespace
+
+const char* WeekdayName(int weekday)
+{
+    return kDayNames[weekday % 7];
+}
 
 bool OpeningHours::Parse(const std::string& spec, std::string* error)
 {
