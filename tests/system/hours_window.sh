@@ -43,7 +43,7 @@ wait_for_streams() {
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
 [ -n "$faketime_lib" ] || { echo "libfaketime is not installed"; exit 1; }
 LD_PRELOAD=$faketime_lib FAKETIME='@2026-12-18 18:00:50 x10' FAKETIME_DONT_FAKE_MONOTONIC=1 "$QUORIN" --windowed \
-    --hours "18:00-18:01, 18:02-19:00" --frames 150 2>log.txt &
+    --hours "18:00-18:01, 18:02-19:00" --frames 200 2>log.txt &
 pid=$!
 wait_for_line log.txt "quorin: open \(closes 18:01\)" 10 || fail "the start inside the hours is not told: $(cat log.txt)"
 wait_for_streams 1 10 || fail "not one capture and one playback stream while open: $(pactl list short source-outputs; pactl list short sink-inputs)"
