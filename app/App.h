@@ -36,6 +36,7 @@ public:
     // What the events reach of the application.
     HWND MainWindow() const override { return hwnd; }
     bool Live() const override { return running && active; }
+    bool Running() const override { return running != 0; }
     INT ScreenWidth() const override { return width; }
     INT ScreenHeight() const override { return height; }
     World& Scene() override { return *world; }

@@ -42,10 +42,11 @@ int EventClosed::Opacity(int n)
 }
 
 // Nothing moves while the picture fades: the tree waits for nobody, and a
-// step of it could start listening to the last block heard.
+// step of it could start listening to the last block heard. Another window
+// in front holds nothing up: the screen goes dark whatever has the focus.
 Event* EventClosed::Update(EventManager&)
 {
-    if (!Live())
+    if (!app->Running())
         return this;
     if (EscapeHeld()) {
         platform::log::Info("Escape while closed: closing");
