@@ -3,8 +3,9 @@
 # a voice heard every 20 s: the piece closes at the end of a range only after
 # the visitor's cycle under way, fades to black and draws nothing while
 # closed, hears no voice and plays no sound then, and opens with the title
-# sequence, exactly as at start-up. A start outside the hours starts black
-# and says when it opens; a bad spec is a bad command line.
+# sequence, as at start-up. A start outside the hours starts black and says
+# when it opens; a voice then leaves nothing; a bad spec is a bad command
+# line.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 export TZ=UTC
@@ -104,6 +105,24 @@ sed -n 2p late.txt | grep -q "quorin: closed (opens fri 18:01)$" || fail "the cl
 grep -q "open (closes 19:00)" late.txt || fail "the late start did not open at 18:01: $(cat late.txt)"
 title=$(ls late | sed -n 2p)
 compare -metric AE dump/frame-000000.png "late/$title" null: 2>/dev/null || fail "the late opening did not begin with the title"
+
+# A visitor who speaks while the piece is closed grows nothing and leaves
+# nothing: no voice memory file, no sound, one black frame and no other.
+rm -f data/memory.wav
+faketime -f '@2026-12-18 18:00:05' "$QUORIN" --headless --verbose --voice "$SOURCE/examples/voice.wav" \
+    --voice-start 2 --hours "17:00-18:00, 18:01-19:00" --frames 20 --dump night --audio-out night.wav 2>night.txt ||
+    fail "the closed run ended with status $?: $(tail -n3 night.txt)"
+grep -q "visitor" night.txt && fail "a visitor was heard while closed: $(cat night.txt)"
+[ -e data/memory.wav ] && fail "a voice memory was written while closed"
+[ "$(ls night)" = "frame-000000.png" ] || fail "frames other than the first were drawn while closed: $(ls night | head -n3)"
+python3 - <<'EOF2' || fail "the closed run's sound is not silence"
+import array, wave
+with wave.open("night.wav") as w:
+    samples = array.array("h", w.readframes(w.getnframes()))
+    seconds = w.getnframes() / w.getframerate()
+print(f"closed run: {seconds:.1f} s of sound, peak {max(map(abs, samples), default=0)}")
+raise SystemExit(0 if seconds > 15 and not any(samples) else 1)
+EOF2
 
 "$QUORIN" --headless --hours "mon-xyz 10:00-18:00" >out.txt 2>err.txt
 status=$?
