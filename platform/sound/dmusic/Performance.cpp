@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/faults.h"
-#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/backend/Backend.h"
 #include "platform/runtime.h"
@@ -55,12 +54,14 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        std::unique_ptr<Output> speakers = OpenSpeakers(&error);
+        const auto open = CurrentBackend().OpenSpeakers;
+        if (!open)
+            error = "no sound output device: no window system";
+        std::unique_ptr<Output> speakers = open ? open(options.speakers, &error) : nullptr;
         if (!speakers) {
             NoteFailure(error);
             return false;
         }
-        speakersAt = static_cast<int>(outputs.size());
         outputs.push_back(std::move(speakers));
     }
     if (!options.audioOut.empty()) {
@@ -80,31 +81,13 @@ bool Performance::OpenOutputs()
     return true;
 }
 
-std::unique_ptr<Output> Performance::OpenSpeakers(std::string* error)
-{
-    const auto open = CurrentBackend().OpenSpeakers;
-    if (!open) {
-        *error = "no sound output device: no window system";
-        return nullptr;
-    }
-    return open(Options().speakers, error);
-}
-
-// A device left open plays silence through its own thread all night.
 void Performance::FollowRest()
 {
-    if (speakersAt < 0 || speakersResting == Resting())
+    if (resting == Resting())
         return;
-    speakersResting = Resting();
-    std::unique_ptr<Output>& speakers = outputs[static_cast<std::size_t>(speakersAt)];
-    if (speakersResting) {
-        speakers.reset();
-        return;
-    }
-    std::string error;
-    speakers = OpenSpeakers(&error);
-    if (!speakers)
-        log::Error("speakers: cannot be opened again, the piece stays silent (%s)", error.c_str());
+    resting = Resting();
+    for (const auto& output : outputs)
+        output->Rest(resting);
 }
 
 HRESULT Performance::InitAudio(IDirectMusic** music, IDirectSound** sound, HWND, DWORD, DWORD, DWORD,
@@ -150,8 +133,7 @@ void Performance::RenderUntil(std::uint32_t now)
         const int frames = static_cast<int>(std::min<std::uint64_t>(kBlockFrames, due - renderedFrames));
         mixer.Render(renderedFrames, frames, block.data());
         for (const auto& output : outputs)
-            if (output)
-                output->Write(block.data(), frames);
+            output->Write(block.data(), frames);
         renderedFrames += static_cast<std::uint64_t>(frames);
     }
 }
@@ -170,8 +152,14 @@ void Performance::PostDue(std::uint32_t now)
 void Performance::AddToWait(WaitSet& wait)
 {
     constexpr std::uint32_t kLongestRenderGap = 10;
-    if (started && speakersAt >= 0 && outputs[static_cast<std::size_t>(speakersAt)])
-        wait.WakeBy(lastNow + kLongestRenderGap);
+    if (!started)
+        return;
+    for (const auto& output : outputs) {
+        if (output->NeedsFeeding()) {
+            wait.WakeBy(lastNow + kLongestRenderGap);
+            return;
+        }
+    }
 }
 
 HRESULT Performance::PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown*, DWORD flags, REFERENCE_TIME,
@@ -250,8 +238,7 @@ HRESULT Performance::CloseDown()
     RemoveMessageSource(this);
     mixer.StopAll();
     outputs.clear();
-    speakersAt = -1;
-    speakersResting = false;
+    resting = false;
     recording = false;
     defaultPath->Release();
     defaultPath = nullptr;

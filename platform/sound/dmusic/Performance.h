@@ -46,15 +46,13 @@ public:
 
 private:
     bool OpenOutputs();
-    std::unique_ptr<Output> OpenSpeakers(std::string* error);
-    // Closes the speakers while the program rests, and opens them again.
+    // Lets the devices go while the program rests, and takes them again.
     void FollowRest();
     void RenderUntil(std::uint32_t now);
 
     bool started = false;
-    std::vector<std::unique_ptr<Output>> outputs; // null where the speakers rest
-    int speakersAt = -1;                           // the speakers' place in `outputs`; -1: none
-    bool speakersResting = false;
+    std::vector<std::unique_ptr<Output>> outputs;
+    bool resting = false;
     bool recording = false; // a sound file takes every frame
     Mixer mixer;
     AudioPath* defaultPath = nullptr;
