@@ -48,7 +48,7 @@ protected:
         std::tm local{};
         localtime_r(&summer, &local);
         if (local.tm_gmtoff != 7200)
-            GTEST_SKIP() << "the zone Europe/Berlin is not installed (tzdata)";
+            GTEST_SKIP() << "the zone Europe/Berlin is not installed (tzdata, tools/install-deps.sh)";
     }
     void TearDown() override
     {
