@@ -7,9 +7,9 @@
 //
 // Whether the piece is open is a question about an instant, not about what
 // the wall clock shows: each range is laid on the calendar as a span of real
-// time, so daylight saving changes neither close nor open it twice. A time
-// the clock skips in spring stands for the moment of the skip; a time it
-// shows twice in autumn means its first showing.
+// time, so the change to or from summer time never opens or closes the piece
+// a second time. A time the clock skips in spring stands for the moment of
+// the skip; a time it shows twice in autumn means its first showing.
 #pragma once
 
 #include <cstdint>
