@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "hours/OpeningHours.h"
+#include "platform/http.h"
 #include "platform/sound/FileMicrophone.h"
 
 namespace {
@@ -129,6 +130,14 @@ const std::map<std::string, OptionSpec>& Specs()
         {"--record", {1, [](Options& o, const std::string& a, auto&) { o.recordFile = a; return IsVideoName(a); }}},
         {"--record-size",
          {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
+        {"--status",
+         {1,
+          [](Options& o, const std::string& a, auto&) {
+              platform::http::Endpoint endpoint;
+              std::string ignored;
+              o.status = a;
+              return platform::http::ParseEndpoint(a, &endpoint, &ignored);
+          }}},
         {"--hours", {1, [](Options& o, const std::string& a, auto&) { o.hours = a; return !a.empty(); }}},
     };
     return specs;
@@ -224,6 +233,10 @@ std::string UsageText()
            "                         without a welcome: after 1 s, then 2, 4, ... up to 30 s\n"
            "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
            "  --record-size WxH      the video's picture size (default 640x480)\n"
+           "  --status [ADDRESS:]PORT\n"
+           "                         serve a status page, /status.json, /frame.png and\n"
+           "                         /metrics (Prometheus); with only a port on 127.0.0.1\n"
+           "                         and ::1, 0.0.0.0:PORT for the whole network\n"
            "  --hours SPEC           opening hours, local time: \"mon-fri 10:00-18:00, sat,sun\n"
            "                         11:00-17:00\" (no days: every day; 20:00-02:00 is the\n"
            "                         evening's). Closed, the picture is black, the monitor\n"

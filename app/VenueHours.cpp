@@ -20,9 +20,12 @@ constexpr std::time_t kDay = 24 * 3600;
 constexpr LPARAM kMonitorOn = -1;
 constexpr LPARAM kMonitorOff = 2;
 
+// The clock the log is stamped with: on the simulated clock of a preview,
+// the wall time the run started at plus the simulated time, so that a
+// preview meets the hours as a venue would.
 std::time_t WallNow()
 {
-    return static_cast<std::time_t>(platform::WallClockMilliseconds() / 1000);
+    return static_cast<std::time_t>(platform::log::NowMs() / 1000);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ struct RuntimeOptions {
     std::string recordFile;      // a video of the run with its sound when set
     int recordWidth = 640;       // the video's picture size
     int recordHeight = 480;
+    std::string status;          // serve the status page at [ADDRESS:]PORT when set
     std::string hours;           // opening hours in local time; empty: open all the time
 };
 
@@ -58,11 +59,6 @@ void HoldFramesUntil(std::uint32_t time);
 // only a live piece needs (the speakers) and takes it again when it wakes.
 void SetResting(bool resting);
 bool Resting();
-
-// Milliseconds since the epoch of the wall clock, for the clock in use: the
-// real one, or on the simulated clock the wall time it started at plus the
-// simulated time, so that a preview meets the hours a venue would.
-std::int64_t WallClockMilliseconds();
 
 // Start-up failures: the part of the layer that failed notes what and which
 // file or device; the entry point prints the last note.

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/core/clock.h"
 #include "platform/log/progress.h"
 
 namespace platform {
@@ -74,11 +73,6 @@ void SetResting(bool rest)
 bool Resting()
 {
     return resting;
-}
-
-std::int64_t WallClockMilliseconds()
-{
-    return clock::WallMilliseconds();
 }
 
 void NoteFailure(const std::string& text)
