@@ -5,7 +5,8 @@
 # the piece at once (nobody is visiting), a jump back into the hours opens
 # it again, each within a second. The status page follows: /metrics has
 # quorin_open 0 and 1, /status.json the state and the opening time, and the
-# page in a browser shows it closed until then.
+# page in a browser shows it closed until then. The image link stays
+# connected while closed, and pictures keep coming.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 . "$SOURCE/tests/system/lib/status.sh"
@@ -15,13 +16,19 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n1)
 [ -n "$faketime_lib" ] || { echo "libfaketime is not installed"; exit 1; }
 
+pictures=$(free_port)
+printf '[IP]\n127.0.0.1\n[Port]\n%s\n' "$pictures" >data/theStrings.ini
+"$BUILD/tools/imageserver/quorin-imageserver" --port "$pictures" --interval 0.2 2>server.txt &
+server=$!
+on_exit 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null'
 echo "@2026-12-18 17:10:00" >clock.txt
 port=$(free_port)
 LD_PRELOAD=$faketime_lib FAKETIME_TIMESTAMP_FILE=$WORK/clock.txt FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
-    "$QUORIN" --headless --realtime --verbose --hours "17:00-18:00" --frames 130 --status "$port" 2>log.txt &
+    "$QUORIN" --headless --realtime --verbose --hours "17:00-18:00" --frames 130 --status "$port" \
+    --reconnect 2>log.txt &
 pid=$!
 wait_for_line log.txt "quorin: open \(closes 18:00\)$" 5 || fail "the start inside the hours is not told: $(cat log.txt)"
-wait_for_status "$port" 's["state"] == "title" and s["closes_at"] is not None' 5 ||
+wait_for_status "$port" 's["state"] != "closed" and s["closes_at"] is not None' 5 ||
     fail "the status does not tell the closing: $(status_value "$port" 's')"
 [ "$(metric "$port" quorin_open)" = 1 ] || fail "quorin_open is not 1 while open"
 # After the title (2.5 s), the clock jumps forward past the closing.
@@ -32,6 +39,9 @@ wait_for_line log.txt "quorin: closed \(opens sat 17:00\)$" 3 || fail "the jump 
 wait_for_status "$port" 's["state"] == "closed" and s["opens_at"] == 1797699600000' 3 ||
     fail "the status does not tell the opening: $(status_value "$port" 's["state"], s["opens_at"]')"
 [ "$(metric "$port" quorin_open)" = 0 ] || fail "quorin_open is not 0 while closed"
+received=$(status_value "$port" 's["image_link"]["pictures_received"]')
+wait_for_status "$port" 's["image_link"]["connected"] and s["image_link"]["pictures_received"] > '"${received:-0}" 3 ||
+    fail "the image link does not go on while closed: $(status_value "$port" 's["image_link"]')"
 browse --virtual-time-budget=2000 --dump-dom "http://127.0.0.1:$port/" >dom.html
 grep -q 'id="state" data-state="closed">closed<' dom.html || fail "the page does not show it closed: $(grep -o 'id="state"[^<]*' dom.html)"
 grep -Eq 'id="hours">until [^<]*2026' dom.html || fail "the page does not show until when: $(grep -o 'id="hours"[^<]*' dom.html)"
