@@ -34,15 +34,14 @@ start_x_session() {
 # An X server that does not end on SIGTERM within 5 s is killed, so that a
 # test never waits on it for good.
 stop_x_session() {
-    local pid
-    for pid in ${WM_PID:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null; done
-    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+    for x_pid in ${WM_PID:-} ${XVFB_PID:-}; do kill "$x_pid" 2>/dev/null || true; done
+    for x_pid in ${WM_PID:-} ${XVFB_PID:-}; do
         for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
+            kill -0 "$x_pid" 2>/dev/null || break
             sleep 0.1
         done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        kill -KILL "$x_pid" 2>/dev/null || true
+        wait "$x_pid" 2>/dev/null || true
     done
     WM_PID="" XVFB_PID=""
     return 0
