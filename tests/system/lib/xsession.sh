@@ -9,7 +9,9 @@ start_x_session() {
     fd_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 1 100); do
+    # Up to 30 s each for the server and the window manager: a loaded
+    # machine can take that long.
+    for _ in $(seq 1 300); do
         [ -s "$fd_file" ] && break
         sleep 0.1
     done
@@ -23,7 +25,7 @@ start_x_session() {
     openbox --sm-disable >/dev/null 2>&1 &
     WM_PID=$!
     # The window manager is up once it owns the screen's manager selection.
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         wmctrl -m >/dev/null 2>&1 && return 0
         sleep 0.1
     done
