@@ -15,6 +15,7 @@
 #include "platform/com.h"
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "tests/support/DeviceParameters.h"
 
 namespace treebench {
