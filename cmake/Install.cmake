@@ -1,14 +1,33 @@
-# The installed layout: the two programs, the assets and the demo voice, the
-# user units, an autostart entry and the manual pages; and a Debian package of
-# the same layout (cpack -G DEB).
+# The installed layout: the two programs, the recorder's module and the
+# units' helper, the assets and the demo voice, the user units, an autostart
+# entry, the manual pages and the documents Debian asks for; and a Debian
+# package of the same layout (cpack -G DEB).
 include(GNUInstallDirs)
 
 install(TARGETS quorin quorin-imageserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorin-record LIBRARY DESTINATION ${QUORIN_RECORD_INSTALL_DIR})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/dist/service-step DESTINATION ${QUORIN_RECORD_INSTALL_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/data
         PATTERN "memory.wav" EXCLUDE PATTERN "theStrings.ini" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/voice.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/examples)
-install(FILES ${CMAKE_SOURCE_DIR}/dist/quorin.1 ${CMAKE_SOURCE_DIR}/dist/quorin-imageserver.1
+
+# Manual pages and the changelog compressed as Debian's tools do it: best
+# compression, no name or time in the header, so every build is the same.
+set(QUORIN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorin)
+set(compressed "")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
+foreach(source quorin.1 quorin-imageserver.1 changelog)
+  set(packed ${CMAKE_BINARY_DIR}/dist/${source}.gz)
+  add_custom_command(OUTPUT ${packed} COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" gzip ${CMAKE_SOURCE_DIR}/dist/${source} ${packed}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/dist/${source} VERBATIM)
+  list(APPEND compressed ${packed})
+endforeach()
+add_custom_target(quorin-documents ALL DEPENDS ${compressed})
+install(FILES ${CMAKE_BINARY_DIR}/dist/quorin.1.gz ${CMAKE_BINARY_DIR}/dist/quorin-imageserver.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QUORIN_DOC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/dist/theStrings.ini ${CMAKE_SOURCE_DIR}/dist/options ${CMAKE_SOURCE_DIR}/dist/prometheus.yml
+        DESTINATION ${QUORIN_DOC_DIR}/examples)
 
 # The units and the autostart entry name the programs by their full path,
 # which is known only when installing (cmake --install --prefix P, or the
@@ -17,6 +36,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/quorin.1 ${CMAKE_SOURCE_DIR}/dist/quorin-
 # swap their files.
 install(CODE "
   set(QUORIN_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(QUORIN_STEPS \"\${CMAKE_INSTALL_PREFIX}/${QUORIN_RECORD_INSTALL_DIR}/service-step\")
   string(MD5 made \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${CMAKE_BINARY_DIR}/dist/\${made}\")
   foreach(name quorin.service quorin-imageserver.service quorin.desktop)
@@ -33,16 +53,30 @@ install(CODE "
 set(CPACK_PACKAGE_NAME quorin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quorin developers")
-set(CPACK_PACKAGE_CONTACT "The Quorin developers <quorin@localhost>")
+# Who answers for the package: a venue's own build names its technician.
+set(QUORIN_PACKAGE_CONTACT "The Quorin developers <quorin@example.org>" CACHE STRING
+    "The Debian package's Maintainer: a name and a reachable mail address")
+set(CPACK_PACKAGE_CONTACT "${QUORIN_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audiovisual installation: a tree grows from a visitor's voice")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A visitor speaks into a microphone in front of a screen; a tree grows from the voice, replays it and dissolves into light. Pictures from an image server (included) sink down the screen. Runs as a systemd user service with a watchdog.")
+set(CPACK_PACKAGE_DESCRIPTION "A visitor speaks into a microphone in front of a screen; a tree grows
+from the voice, replays it and dissolves into light. Pictures from an image
+server (included) sink down the screen. Runs as a sandboxed systemd user
+service with a watchdog; records a run as a video where FFmpeg's libraries
+are installed.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries are worked out when packaging (cmake/PackageDepends.cmake):
+# the programs' make Depends, the recorder's (FFmpeg) only Recommends, since
+# the piece runs without them and only --record needs them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_QUORIN_RECOMMENDS "pulseaudio | pipewire-pulse")
+set(CPACK_QUORIN_BINARIES ${CMAKE_BINARY_DIR}/package-binaries.cmake)
+file(GENERATE OUTPUT ${CPACK_QUORIN_BINARIES} CONTENT
+     "set(programs \"$<TARGET_FILE:quorin>\" \"$<TARGET_FILE:quorin-imageserver>\")\nset(module \"$<TARGET_FILE:quorin-record>\")\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
 include(CPack)
 
 # The package test needs Debian's packaging tools.
