@@ -17,7 +17,7 @@ for installed in bin/quorin bin/quorin-imageserver share/quorin/data/title.png s
     share/quorin/autostart/quorin.desktop share/man/man1/quorin.1; do
     [ -s "$PREFIX/$installed" ] || fail "$installed was not installed"
 done
-grep -qx "ExecStart=$PREFIX/bin/quorin --reconnect" "$PREFIX/lib/systemd/user/quorin.service" ||
+grep -qxF "ExecStart=$PREFIX/bin/quorin --reconnect \$QUORIN_OPTIONS" "$PREFIX/lib/systemd/user/quorin.service" ||
     fail "the unit does not run the installed program with --reconnect"
 for setting in Type=notify Restart=always WatchdogSec=10 After=graphical-session.target; do
     grep -qx "$setting" "$PREFIX/lib/systemd/user/quorin.service" || fail "the unit lacks $setting"
