@@ -85,8 +85,11 @@ if(QUORIN_TESTS AND QUORIN_DPKG_DEB)
   add_test(NAME system.package_deb
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/system/package/deb.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(system.package_deb PROPERTIES LABELS system TIMEOUT 600)
-  # The package installed on a fresh Debian 12 root (mmdebstrap, as root).
-  add_test(NAME system.package_fresh_root
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/system/package/fresh_root.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  set_tests_properties(system.package_fresh_root PROPERTIES LABELS system TIMEOUT 900 SKIP_RETURN_CODE 77)
+  # The package installed on a fresh Debian 12 root (mmdebstrap, as root);
+  # a venue's package is the plain build's.
+  if(NOT QUORIN_SANITIZE)
+    add_test(NAME system.package_fresh_root
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/system/package/fresh_root.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(system.package_fresh_root PROPERTIES LABELS system TIMEOUT 900 SKIP_RETURN_CODE 77)
+  endif()
 endif()
