@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/matrix.h"
 #include "platform/render/stages.h"
 
 namespace platform::render {

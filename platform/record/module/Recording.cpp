@@ -1,7 +1,5 @@
-// The recorder's side of a recording: every frame presented and the sound
-// played, on the clock in use, encoded by a worker thread of its own so that
-// the frames keep their time. What the program hands over is copied into a
-// bounded queue; nothing is allocated once the recording runs.
+#include "platform/record/module/Recording.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -11,7 +9,6 @@ extern "C" {
 #include <string>
 #include <thread>
 
-#include "platform/record/Module.h"
 #include "platform/record/module/Container.h"
 #include "platform/record/module/Host.h"
 #include "platform/record/module/Queue.h"
@@ -244,12 +241,12 @@ void Finish()
     current.reset();
 }
 
-const Module kModule = {kModuleInterface, Start, AddFrame, AddSound, Finish};
-
 } // namespace
-} // namespace platform::record
 
-const platform::record::Module* QuorinRecordModule()
+const Module& RecorderModule()
 {
-    return &platform::record::kModule;
+    static const Module module = {kModuleInterface, Start, AddFrame, AddSound, Finish};
+    return module;
 }
+
+} // namespace platform::record

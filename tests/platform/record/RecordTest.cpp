@@ -16,7 +16,7 @@ extern "C" {
 
 #include "platform/core/clock.h"
 #include "platform/faults.h"
-#include "platform/record/Module.h"
+#include "platform/record/module/Recording.h"
 #include "platform/record/module/Queue.h"
 #include "platform/record/Recorder.h"
 #include "platform/record/module/Timeline.h"
@@ -206,7 +206,7 @@ protected:
     void SetUp() override
     {
         VisitorRun::SetUp();
-        platform::record::UseModule(QuorinRecordModule());
+        platform::record::UseModule(&platform::record::RecorderModule());
     }
     std::string VideoPath() const { return ScratchDirectory() + "/run.mp4"; }
 };
@@ -236,7 +236,7 @@ protected:
     void SetUp() override
     {
         HeadlessRuntime::SetUp();
-        platform::record::UseModule(QuorinRecordModule());
+        platform::record::UseModule(&platform::record::RecorderModule());
     }
 };
 
