@@ -20,7 +20,6 @@ namespace platform::record {
 namespace {
 
 const Module* module = nullptr;
-bool moduleTried = false;
 bool recording = false;
 bool startTried = false;
 unsigned generation = 0; // of the recording running now, so that a tap of an earlier one stays silent
@@ -94,17 +93,12 @@ bool Recording()
     if (recording || startTried || Options().recordFile.empty())
         return recording;
     startTried = true;
-    if (!moduleTried) {
-        moduleTried = true;
-        std::string problem;
-        if (!module)
-            module = OpenModule(&problem);
-        if (!module)
-            NoteOutputFailure(Options().recordFile, problem);
-    }
-    if (!module)
-        return false;
     const RuntimeOptions& options = Options();
+    std::string problem;
+    if (!module && !(module = OpenModule(&problem))) {
+        NoteOutputFailure(options.recordFile, problem);
+        return false;
+    }
     recording = module->Start(&kHost, options.recordFile.c_str(), options.recordWidth, options.recordHeight);
     if (recording)
         ++generation;
@@ -140,7 +134,6 @@ private:
 void UseModule(const Module* given)
 {
     module = given;
-    moduleTried = given != nullptr;
 }
 
 void AddFrame(const std::uint32_t* pixels, int width, int height, int pitchBytes)
