@@ -74,6 +74,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_QUORIN_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_QUORIN_BINARIES ${CMAKE_BINARY_DIR}/package-binaries.cmake)
+set(CPACK_QUORIN_CROSS ${CMAKE_CROSSCOMPILING})
 file(GENERATE OUTPUT ${CPACK_QUORIN_BINARIES} CONTENT
      "set(programs \"$<TARGET_FILE:quorin>\" \"$<TARGET_FILE:quorin-imageserver>\")\nset(module \"$<TARGET_FILE:quorin-record>\")\n")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)

@@ -1,7 +1,9 @@
 # Read by cpack before it makes the Debian package, once the programs are
 # built: Depends from the libraries the two programs need, Recommends from
-# those that only the recorder's module adds. dpkg-shlibdeps answers both.
-if(NOT CPACK_GENERATOR STREQUAL "DEB")
+# those that only the recorder's module adds. dpkg-shlibdeps answers both,
+# for this machine's architecture only: a cross-built package brings its
+# fields with it.
+if(NOT CPACK_GENERATOR STREQUAL "DEB" OR CPACK_QUORIN_CROSS)
   return()
 endif()
 cmake_policy(VERSION 3.25)
