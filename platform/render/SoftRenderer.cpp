@@ -392,7 +392,7 @@ void SoftRenderer::RasterBand(int band) {
 }
 
 // Called from outside between draws, before texels change or a texture
-// goes: what the next frame shows can no longer be taken from this one.
+// goes: what the next frame shows cannot be taken from this one then.
 void SoftRenderer::Finish() {
     Execute();
     lastFrame_.valid = false;
