@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed user units: sandboxed within an exposure that
 # systemd-analyze rates (the image server at most 5.0, the installation at
-# most 3.0, both were 9.8), tied to the graphical session, starts spaced out
+# most 3.0), tied to the graphical session, starts spaced out
 # after failures in a row, and run as a service manager runs them: in the
 # state folder, where a stray data/ in the home folder changes nothing, with
 # options from ~/.config/quorin/options, and not at all without a display.
