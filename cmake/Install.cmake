@@ -5,8 +5,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS quorin quorin-imageserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS quorin-record LIBRARY DESTINATION ${QUORIN_RECORD_INSTALL_DIR})
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/dist/service-step DESTINATION ${QUORIN_RECORD_INSTALL_DIR})
+install(TARGETS quorin-record LIBRARY DESTINATION ${QUORIN_PRIVATE_LIBDIR})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/dist/service-step DESTINATION ${QUORIN_PRIVATE_LIBDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/data
         PATTERN "memory.wav" EXCLUDE PATTERN "theStrings.ini" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/voice.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/examples)
@@ -18,7 +18,8 @@ set(compressed "")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/dist)
 foreach(source quorin.1 quorin-imageserver.1 changelog)
   set(packed ${CMAKE_BINARY_DIR}/dist/${source}.gz)
-  add_custom_command(OUTPUT ${packed} COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" gzip ${CMAKE_SOURCE_DIR}/dist/${source} ${packed}
+  add_custom_command(OUTPUT ${packed}
+                     COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" gzip ${CMAKE_SOURCE_DIR}/dist/${source} ${packed}
                      DEPENDS ${CMAKE_SOURCE_DIR}/dist/${source} VERBATIM)
   list(APPEND compressed ${packed})
 endforeach()
@@ -26,8 +27,8 @@ add_custom_target(quorin-documents ALL DEPENDS ${compressed})
 install(FILES ${CMAKE_BINARY_DIR}/dist/quorin.1.gz ${CMAKE_BINARY_DIR}/dist/quorin-imageserver.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QUORIN_DOC_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/dist/theStrings.ini ${CMAKE_SOURCE_DIR}/dist/options ${CMAKE_SOURCE_DIR}/dist/prometheus.yml
-        DESTINATION ${QUORIN_DOC_DIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/theStrings.ini ${CMAKE_SOURCE_DIR}/dist/options
+              ${CMAKE_SOURCE_DIR}/dist/prometheus.yml DESTINATION ${QUORIN_DOC_DIR}/examples)
 
 # The units and the autostart entry name the programs by their full path,
 # which is known only when installing (cmake --install --prefix P, or the
@@ -36,7 +37,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/theStrings.ini ${CMAKE_SOURCE_DIR}/dist/o
 # swap their files.
 install(CODE "
   set(QUORIN_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  set(QUORIN_STEPS \"\${CMAKE_INSTALL_PREFIX}/${QUORIN_RECORD_INSTALL_DIR}/service-step\")
+  set(QUORIN_STEPS \"\${CMAKE_INSTALL_PREFIX}/${QUORIN_PRIVATE_LIBDIR}/service-step\")
   string(MD5 made \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(made \"${CMAKE_BINARY_DIR}/dist/\${made}\")
   foreach(name quorin.service quorin-imageserver.service quorin.desktop)
@@ -46,7 +47,8 @@ install(CODE "
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
   # Opt-in, as the service is: copied to ~/.config/autostart/ (one user) or
   # /etc/xdg/autostart/ (every user) where no systemd user session runs.
-  file(INSTALL \"\${made}/quorin.desktop\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/quorin/autostart\")
+  file(INSTALL \"\${made}/quorin.desktop\"
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/quorin/autostart\")
   file(REMOVE_RECURSE \"\${made}\")
 ")
 
@@ -75,8 +77,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_QUORIN_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_QUORIN_BINARIES ${CMAKE_BINARY_DIR}/package-binaries.cmake)
 set(CPACK_QUORIN_CROSS ${CMAKE_CROSSCOMPILING})
-file(GENERATE OUTPUT ${CPACK_QUORIN_BINARIES} CONTENT
-     "set(programs \"$<TARGET_FILE:quorin>\" \"$<TARGET_FILE:quorin-imageserver>\")\nset(module \"$<TARGET_FILE:quorin-record>\")\n")
+file(GENERATE OUTPUT ${CPACK_QUORIN_BINARIES}
+     CONTENT "set(programs \"$<TARGET_FILE:quorin>\" \"$<TARGET_FILE:quorin-imageserver>\")
+set(module \"$<TARGET_FILE:quorin-record>\")\n")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
 include(CPack)
 

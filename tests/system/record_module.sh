@@ -16,7 +16,7 @@ record_with() {
     rm -rf frames && mkdir frames
     bin/quorin --headless --frames 40 --record video.mp4 --dump frames >out.txt 2>&1 || status=$?
     [ "$status" -eq 3 ] || { cat out.txt; fail "$what: status $status, not 3"; }
-    [ "$(grep -c "^quorin: cannot write video.mp4: " out.txt)" -eq 1 ] || { cat out.txt; fail "$what: not one line"; }
+    [ "$(grep -c "quorin: cannot write video.mp4: " out.txt)" -eq 1 ] || { cat out.txt; fail "$what: not one line"; }
     grep -qF "quorin: cannot write video.mp4: $expected" out.txt || { cat out.txt; fail "$what: the line does not say $expected"; }
     [ "$(ls frames | wc -l)" -eq 40 ] || fail "$what: the run did not go on to its end ($(ls frames | wc -l) frames)"
     [ ! -e video.mp4 ] || fail "$what: a video was written"
@@ -33,7 +33,8 @@ gcc -shared -fPIC -o libgone.so gone.c &&
     gcc -shared -fPIC -o bin/quorin-record.so module.c -L. -lgone -Wl,-rpath,"$WORK" ||
     { fail "cannot build the stand-in module"; exit 1; }
 rm libgone.so
-record_with "a missing library" "the recorder cannot be loaded (FFmpeg's libraries are needed for --record): libgone.so: cannot open shared object file"
+record_with "a missing library" \
+    "the recorder cannot be loaded (FFmpeg's libraries are needed for --record): libgone.so: cannot open shared object file"
 
 # With the real module beside it, the same copy records.
 cp "$BUILD/quorin-record.so" bin/

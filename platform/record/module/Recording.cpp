@@ -235,9 +235,11 @@ void Finish()
         current->worker.join();
     TellRefusal(*current);
     if (current->failure.empty() && current->frames > 0)
-        Info("recorded %s: %ld frames, %s", current->path.c_str(), current->frames, Seconds(current->durationMs).c_str());
+        Info("recorded %s: %ld frames, %s", current->path.c_str(), current->frames,
+             Seconds(current->durationMs).c_str());
     if (current->framesLeftOut > 0)
-        Info("recording %s: %ld frames left out, the encoder fell behind", current->path.c_str(), current->framesLeftOut);
+        Info("recording %s: %ld frames left out, the encoder fell behind", current->path.c_str(),
+             current->framesLeftOut);
     current.reset();
 }
 
