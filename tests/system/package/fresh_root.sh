@@ -20,14 +20,15 @@ started=$(date +%s)
 (cd "$BUILD" && cpack -G DEB -B "$WORK/package" >"$WORK/cpack.txt" 2>&1) || { cat "$WORK/cpack.txt"; fail "cpack failed"; exit 1; }
 package=$(ls "$WORK"/package/quorin_*.deb | head -n 1)
 
-mmdebstrap --variant=apt bookworm "$ROOT" </dev/null >mmdebstrap.txt 2>&1 ||
+# A download that fails now and then is tried again, as apt does when asked.
+mmdebstrap --variant=apt --aptopt='Acquire::Retries "3"' bookworm "$ROOT" </dev/null >mmdebstrap.txt 2>&1 ||
     { tail -n 20 mmdebstrap.txt; fail "mmdebstrap could not make the root"; exit 1; }
 cp "$package" "$ROOT/tmp/"
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 mount -t proc proc "$ROOT/proc"
 in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive "$@"; }
-in_root apt-get update -q >apt.txt 2>&1 &&
-    in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package")" >>apt.txt 2>&1 ||
+in_root apt-get update -q -o Acquire::Retries=3 >apt.txt 2>&1 &&
+    in_root apt-get install -y -q -o Acquire::Retries=3 --no-install-recommends "/tmp/$(basename "$package")" >>apt.txt 2>&1 ||
     { tail -n 30 apt.txt; fail "apt-get could not install the package"; exit 1; }
 installed=$(grep -c "^Setting up" apt.txt)
 
