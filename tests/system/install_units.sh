@@ -26,7 +26,7 @@ for check in "quorin-imageserver.service 50" "quorin.service 30"; do
     grep -q "^RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6" "$UNITS/$1" || fail "$1 does not restrict its sockets"
 done
 for setting in After=graphical-session.target PartOf=graphical-session.target WantedBy=graphical-session.target \
-    'ReadWritePaths=%h/.local/state/quorin'; do
+    'ReadWritePaths=-%h/.local/state/quorin'; do
     grep -qxF "$setting" "$UNITS/quorin.service" || fail "quorin.service lacks $setting"
 done
 # Mesa compiles its shaders into memory it then runs.

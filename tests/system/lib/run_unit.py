@@ -10,7 +10,10 @@ ExecStartPre=, ExecStart= and ExecStopPost= (ExecStartPost= waits for a
 readiness this runner does not follow, and is left out), with the
 specifiers %h, %E, %t and %% and the variable expansion of systemd 252:
 "$NAME" as a word of its own becomes the value's words, "${NAME}" inside a
-word the value itself, "$$" a dollar sign. HOME, XDG_CONFIG_HOME and
+word the value itself, "$$" a dollar sign. As systemd does, a sandboxed
+command (one without the "+" prefix) fails with status 226 when a path of
+ReadWritePaths=, ReadOnlyPaths= or BindReadOnlyPaths= without the "-"
+prefix does not exist; the sandbox itself is not built. HOME, XDG_CONFIG_HOME and
 XDG_RUNTIME_DIR come from this process's environment, which the commands
 also get (NOTIFY_SOCKET, DISPLAY, ...). The runtime folder is made before
 the first command and left in place (as a restart keeps it).
@@ -98,6 +101,7 @@ def main():
     env = dict(os.environ)
     settings = read_service(args.unit)
     workdir = None
+    sandbox_paths = []
     commands = {name: [] for name in ("ExecCondition", "ExecStartPre", "ExecStart", "ExecStopPost")}
     for key, value in settings:
         value = specifiers(value, env)
@@ -109,6 +113,8 @@ def main():
             read_environment_file(value, env)
         elif key == "WorkingDirectory":
             workdir = value
+        elif key in ("ReadWritePaths", "ReadOnlyPaths", "BindReadOnlyPaths"):
+            sandbox_paths.extend(path.split(":")[0] for path in value.split())
         elif key == "RuntimeDirectory":
             env["RUNTIME_DIRECTORY"] = os.path.join(env["XDG_RUNTIME_DIR"], value)
             os.makedirs(env["RUNTIME_DIRECTORY"], mode=0o700, exist_ok=True)
@@ -117,6 +123,10 @@ def main():
 
     def run(step, line, wait=True):
         prefixes, words = expand_command(line, env)
+        missing = [path for path in sandbox_paths if not path.startswith("-") and not os.path.exists(path)]
+        if "+" not in prefixes and missing:
+            print(f"{step}: 226 (no {missing[0]} for the sandbox)", flush=True)
+            return 226
         folder = workdir
         if folder and folder.startswith("-"):
             folder = folder[1:]
@@ -137,12 +147,15 @@ def main():
         if run("start-pre", line) != 0:
             return 1
     main_process = run("start", commands["ExecStart"][0], wait=False)
-    try:
-        status = main_process.wait(timeout=args.stop_after)
-    except subprocess.TimeoutExpired:
-        main_process.send_signal(signal.SIGTERM)
-        status = main_process.wait()
-    print(f"start: {status}", flush=True)
+    if isinstance(main_process, int):
+        status = main_process
+    else:
+        try:
+            status = main_process.wait(timeout=args.stop_after)
+        except subprocess.TimeoutExpired:
+            main_process.send_signal(signal.SIGTERM)
+            status = main_process.wait()
+        print(f"start: {status}", flush=True)
     env["SERVICE_RESULT"] = "success" if status == 0 or status == -signal.SIGTERM else "exit-code"
     for line in commands["ExecStopPost"]:
         run("stop-post", line)
