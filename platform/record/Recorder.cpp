@@ -20,6 +20,7 @@ namespace platform::record {
 namespace {
 
 const Module* module = nullptr;
+bool moduleTried = false;
 bool recording = false;
 bool startTried = false;
 unsigned generation = 0; // of the recording running now, so that a tap of an earlier one stays silent
@@ -86,19 +87,30 @@ const Module* OpenModule(std::string* problem)
     return nullptr;
 }
 
+// The module for this run's recording, opened once; a module that cannot be
+// had is told then.
+bool HaveModule()
+{
+    if (module || moduleTried || Options().recordFile.empty())
+        return module != nullptr;
+    moduleTried = true;
+    std::string problem;
+    module = OpenModule(&problem);
+    if (!module)
+        NoteOutputFailure(Options().recordFile, problem);
+    return module != nullptr;
+}
+
 // The recording of this run, started on first use: false when none was asked
-// for or it could not start (told once).
+// for or it could not start.
 bool Recording()
 {
     if (recording || startTried || Options().recordFile.empty())
         return recording;
     startTried = true;
-    const RuntimeOptions& options = Options();
-    std::string problem;
-    if (!module && !(module = OpenModule(&problem))) {
-        NoteOutputFailure(options.recordFile, problem);
+    if (!HaveModule())
         return false;
-    }
+    const RuntimeOptions& options = Options();
     recording = module->Start(&kHost, options.recordFile.c_str(), options.recordWidth, options.recordHeight);
     if (recording)
         ++generation;
@@ -136,6 +148,11 @@ void UseModule(const Module* given)
     module = given;
 }
 
+void Open()
+{
+    HaveModule();
+}
+
 void AddFrame(const std::uint32_t* pixels, int width, int height, int pitchBytes)
 {
     if (Recording())
@@ -155,6 +172,7 @@ void Finish()
         module->Finish();
     recording = false;
     startTried = false;
+    moduleTried = false;
 }
 
 } // namespace platform::record

@@ -2,8 +2,8 @@
 // played, on the clock in use, encoded by a worker thread of its own so that
 // the frames keep their time. The hooks copy what they are given into a
 // bounded queue and allocate nothing once the recording runs. The encoders
-// live in a module opened by the first hook of a recorded run; a module or
-// library that is missing is told as the video that cannot be written.
+// live in a module of their own; a module or library that is missing is told
+// as the video that cannot be written.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,11 @@ struct Module;
 // The recorder to use instead of the module file: one linked into the
 // program itself (the tests).
 void UseModule(const Module* module);
+
+// Opens the recorder's module when the run is recorded, at start-up, so that
+// loading FFmpeg's libraries holds up no frame and a missing one is told at
+// once. The first hook opens it otherwise.
+void Open();
 
 // The frame presented now (X8R8G8B8 rows, `pitchBytes` apart), shown from
 // this reading of the clock until the next one.

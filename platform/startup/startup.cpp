@@ -69,6 +69,7 @@ bool StartRuntime()
         return false;
     }
     render::StartTrace();
+    record::Open();
     service::Start();
     return true;
 }
