@@ -11,7 +11,6 @@
 #include "network/PeerLink.h"
 #include "tree/Tree.h"
 #include "visuals/FloatingImageField.h"
-#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -90,7 +89,7 @@ bool App::StartFloatingImages()
 // program.
 bool App::StartNetwork()
 {
-    std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
+    std::FILE* file = OpenPeerConfiguration();
     if (!file)
         return true;
     bool started = true;

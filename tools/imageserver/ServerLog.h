@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/log.h"
+#include "platform/log/LineBursts.h"
 
 namespace imageserver {
 
@@ -25,8 +26,7 @@ constexpr int kEventKinds = 8;
 
 class ServerLog {
 public:
-    static constexpr int kLinesPerSecond = 3;
-    static constexpr std::uint32_t kWindowMs = 1000;
+    ServerLog();
 
     void Info(Event event, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void Error(Event event, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -36,19 +36,9 @@ public:
     int MillisecondsToSummary(std::uint32_t now) const;
 
 private:
-    struct Burst {
-        bool open = false;
-        std::uint32_t start = 0;
-        int written = 0;
-        int held = 0;
-    };
-
-    // Whether the line may be written now; counts it otherwise.
-    bool Admit(Event event, std::uint32_t now);
     void Write(platform::log::Level level, Event event, const char* format, va_list arguments);
-    void Close(Event event);
 
-    Burst bursts[kEventKinds];
+    platform::log::LineBursts bursts;
 };
 
 } // namespace imageserver
