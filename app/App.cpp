@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <new>
 
+#include "app/CommandLine.h"
 #include "app/Configuration.h"
+#include "app/StatusFacts.h"
 #include "audio/VoiceMemory.h"
 #include "events/EventManager.h"
 #include "events/World.h"
@@ -50,6 +52,8 @@ bool App::Init(HINSTANCE instance, int cmdShow)
 {
     platform::ClearFailure();
     startupFailure.clear();
+    if (!StartStatus())
+        return false;
     const int fullScreen = platform::Options().windowed ? 0 : 1;
     if (!Create(instance, cmdShow, "Quorin", "Quorin", fullScreen, 640, 480))
         return Fail("creating the window");
@@ -69,6 +73,32 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("starting the events");
     waveCapture.Open(hwnd);
     return StartNetwork();
+}
+
+// The status page comes first, so that a port that cannot be taken ends
+// the start before any device is opened.
+bool App::StartStatus()
+{
+    const std::string& where = platform::Options().status;
+    if (where.empty())
+        return true;
+    platform::http::Endpoint endpoint;
+    std::string error;
+    if (!platform::http::ParseEndpoint(where, &endpoint, &error) || !status.Start(endpoint, VersionNumber(), &error)) {
+        startupFailure = "starting the status page: " + error;
+        return false;
+    }
+    statusRecorder.Start(platform::log::NowMs(), platform::Options().threads);
+    platform::log::Info("status page: listening on %s", status.Where().c_str());
+    return true;
+}
+
+void App::PublishStatus(DWORD frameBegan)
+{
+    if (!status.Started())
+        return;
+    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan));
+    status.Publish(statusRecorder.Snapshot());
 }
 
 // The images' textures are made with a device context of the back buffer,
@@ -130,6 +160,7 @@ void App::Tick()
     TheEventManager().RunFrame();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
     frameStats.Add(now, cost.count(), framePeriod);
+    PublishStatus(now);
     platform::FrameEnd();
     frameStart = lastTime;
 }
@@ -169,6 +200,7 @@ void App::OnLoopEnd() {}
 void App::Shutdown()
 {
     running = 0;
+    status.Stop();
     peerLink.reset();
     if (world)
         world->Teardown();

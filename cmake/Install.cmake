@@ -10,6 +10,7 @@ install(PROGRAMS ${CMAKE_SOURCE_DIR}/dist/service-step DESTINATION ${QUORIN_PRIV
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/data
         PATTERN "memory.wav" EXCLUDE PATTERN "theStrings.ini" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/voice.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/prometheus-quorin.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin)
 
 # Manual pages and the changelog compressed as Debian's tools do it: best
 # compression, no name or time in the header, so every build is the same.
@@ -28,7 +29,7 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/quorin.1.gz ${CMAKE_BINARY_DIR}/dist/quor
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${QUORIN_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/dist/theStrings.ini ${CMAKE_SOURCE_DIR}/dist/options
-              ${CMAKE_SOURCE_DIR}/dist/prometheus.yml DESTINATION ${QUORIN_DOC_DIR}/examples)
+        DESTINATION ${QUORIN_DOC_DIR}/examples)
 
 # The units and the autostart entry name the programs by their full path,
 # which is known only when installing (cmake --install --prefix P, or the

@@ -124,6 +124,7 @@ void PeerLink::OnUdpRead(HWND, SOCKET, LPARAM)
         return;
     imageReady = 1;
     std::memcpy(image.get(), udpBuffer, kPictureBytes);
+    ++picturesReceived;
 }
 
 void PeerLink::Poll(DWORD now)

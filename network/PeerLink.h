@@ -40,6 +40,10 @@ public:
     // tries again (LinkRetry) until it is registered, and a lost link shows
     // no picture until a new one arrives. Without it the link never does.
     bool reconnect = false;
+    // For the status page: whole pictures taken since the start, and whether
+    // the server has welcomed the link and not lost it since.
+    long long picturesReceived = 0;
+    bool Registered() const { return reported == Status::Registered; }
 
 private:
     enum class Status { None, Connecting, Registered, Refused, Unreachable, Lost, NoWelcome, Unresolved };

@@ -28,6 +28,7 @@ void ServerLog::Info(Event event, const char* format, ...)
 
 void ServerLog::Error(Event event, const char* format, ...)
 {
+    ++errors;
     va_list arguments;
     va_start(arguments, format);
     Write(platform::log::Level::Error, event, format, arguments);

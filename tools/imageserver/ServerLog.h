@@ -34,11 +34,14 @@ public:
     void Summarise(std::uint32_t now);
     // Milliseconds until a summary is due, or -1 when none is waiting.
     int MillisecondsToSummary(std::uint32_t now) const;
+    // Error lines asked for since the start, written or held back.
+    long long Errors() const { return errors; }
 
 private:
     void Write(platform::log::Level level, Event event, const char* format, va_list arguments);
 
     platform::log::LineBursts bursts;
+    long long errors = 0;
 };
 
 } // namespace imageserver

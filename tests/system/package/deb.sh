@@ -20,13 +20,13 @@ for file in ./usr/bin/quorin ./usr/bin/quorin-imageserver ./usr/share/quorin/dat
     ./usr/share/man/man1/quorin.1.gz ./usr/share/man/man1/quorin-imageserver.1.gz \
     ./usr/share/doc/quorin/copyright ./usr/share/doc/quorin/changelog.gz \
     ./usr/share/doc/quorin/examples/theStrings.ini ./usr/share/doc/quorin/examples/options \
-    ./usr/share/doc/quorin/examples/prometheus.yml; do
+    ./usr/share/quorin/prometheus-quorin.yml; do
     grep -qx "$file" "$WORK/files.txt" || fail "the package lacks $file"
 done
 grep -q "\.1$" "$WORK/files.txt" && fail "the package holds manual pages that are not compressed"
 depends=$(dpkg-deb -f "$package" Depends)
 recommends=$(dpkg-deb -f "$package" Recommends)
-for library in libsdl2-2.0-0 libsystemd0 libpng16-16; do
+for library in libsdl2-2.0-0 libsystemd0 libpng16-16 libmicrohttpd; do
     echo "$depends" | grep -q "$library" || fail "Depends does not name $library: $depends"
 done
 echo "$depends" | grep -qE "libav|libsw" && fail "Depends names FFmpeg's libraries: $depends"
