@@ -2,7 +2,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,15 +100,22 @@ TEST(CommandLine, HelpAndVersion)
 TEST(CommandLine, TheUsageNamesEveryOptionAndNoOther)
 {
     const std::string usage = UsageText();
-    const std::vector<std::string> names = OptionNames();
-    for (const std::string& name : names) {
-        const std::regex word("(^|[^-a-z])" + name + "([^-a-z]|$)");
-        EXPECT_TRUE(std::regex_search(usage, word)) << name << " is missing from the usage";
+    auto isNamePart = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
+    std::vector<std::string> named;
+    for (std::size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+        std::size_t end = at + 2;
+        while (end < usage.size() && isNamePart(usage[end]))
+            ++end;
+        if ((at == 0 || !isNamePart(usage[at - 1])) && end > at + 2)
+            named.push_back(usage.substr(at, end - at));
+        at = end;
     }
-    const std::regex option("--[a-z][-a-z]*");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
-        EXPECT_NE(std::find(names.begin(), names.end(), it->str()), names.end())
-            << it->str() << " is in the usage but the parser does not take it";
+    const std::vector<std::string> taken = OptionNames();
+    for (const std::string& name : taken)
+        EXPECT_NE(std::find(named.begin(), named.end(), name), named.end()) << name << " is missing from the usage";
+    for (const std::string& name : named)
+        EXPECT_NE(std::find(taken.begin(), taken.end(), name), taken.end())
+            << name << " is in the usage but the parser does not take it";
 }
 
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
