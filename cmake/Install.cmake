@@ -82,6 +82,15 @@ file(GENERATE OUTPUT ${CPACK_QUORIN_BINARIES}
      CONTENT "set(programs \"$<TARGET_FILE:quorin>\" \"$<TARGET_FILE:quorin-imageserver>\")
 set(module \"$<TARGET_FILE:quorin-record>\")\n")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake)
+# A cross-built package is for the target's architecture, which the
+# toolchain file names, and dpkg-shlibdeps knows only this machine's
+# libraries: its dependencies come in QUORIN_DEB_DEPENDS (tools/arm64.sh
+# works them out from the sysroot's packages).
+if(CMAKE_CROSSCOMPILING)
+  set(QUORIN_DEB_DEPENDS "" CACHE STRING "The Depends field of a cross-built package")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORIN_DEB_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${QUORIN_DEB_DEPENDS}")
+endif()
 include(CPack)
 
 # The package test needs Debian's packaging tools.

@@ -133,6 +133,25 @@ TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
         EXPECT_EQ(Parse({"--record", "a.mp4", "--record-size", size}).action, CommandLine::Action::Error) << size;
 }
 
+// The checks are actions that take the options choosing what they look at;
+// the venue's switches are plain options.
+TEST(CommandLine, TheChecksTakeTheOptionsTheyLookAt)
+{
+    const CommandLine check = Parse({"--check", "--reconnect"});
+    EXPECT_EQ(check.action, CommandLine::Action::Check);
+    EXPECT_TRUE(check.options.reconnect);
+    const CommandLine meter = Parse({"--microphone", "usb", "--mic-check"});
+    EXPECT_EQ(meter.action, CommandLine::Action::MicCheck);
+    EXPECT_EQ(meter.options.microphone, "usb");
+    EXPECT_EQ(Parse({"--check", "--no-such-option"}).action, CommandLine::Action::Error);
+    const CommandLine run = Parse({"--keep-running", "--forget-voices"});
+    EXPECT_EQ(run.action, CommandLine::Action::Run);
+    EXPECT_TRUE(run.options.keepRunning);
+    EXPECT_TRUE(run.options.forgetVoices);
+    EXPECT_FALSE(Parse({}).options.keepRunning);
+    EXPECT_FALSE(Parse({}).options.forgetVoices);
+}
+
 TEST(CommandLine, ListDevicesIsAnActionOfItsOwn)
 {
     EXPECT_EQ(Parse({"--list-devices"}).action, CommandLine::Action::ListDevices);

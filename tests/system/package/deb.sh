@@ -36,7 +36,7 @@ done
 [ "$(dpkg-deb -f "$package" Package)" = quorin ] || fail "the package is not called quorin"
 
 dpkg-deb -x "$package" "$WORK/root"
-grep -q '^ExecStart=/usr/bin/quorin --reconnect .*$QUORIN_OPTIONS$' "$WORK/root/usr/lib/systemd/user/quorin.service" ||
+grep -qx "ExecStart=/usr/bin/quorin --reconnect --keep-running \$QUORIN_OPTIONS" "$WORK/root/usr/lib/systemd/user/quorin.service" ||
     fail "the packaged unit does not run /usr/bin/quorin"
 grep -qx 'ExecStartPre=/usr/lib/quorin/service-step wait' "$WORK/root/usr/lib/systemd/user/quorin.service" ||
     fail "the packaged unit does not name its helper under /usr"
