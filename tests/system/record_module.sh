@@ -16,8 +16,8 @@ record_with() {
     rm -rf frames && mkdir frames
     bin/quorin --headless --frames 40 --record video.mp4 --dump frames >out.txt 2>&1 || status=$?
     [ "$status" -eq 3 ] || { cat out.txt; fail "$what: status $status, not 3"; }
-    [ "$(grep -c "quorin: cannot write video.mp4: " out.txt)" -eq 1 ] || { cat out.txt; fail "$what: not one line"; }
-    grep -qF "quorin: cannot write video.mp4: $expected" out.txt || { cat out.txt; fail "$what: the line does not say $expected"; }
+    [ "$(grep -c "quorin: error: cannot write video.mp4: " out.txt)" -eq 1 ] || { cat out.txt; fail "$what: not one line"; }
+    grep -qF "quorin: error: cannot write video.mp4: $expected" out.txt || { cat out.txt; fail "$what: the line does not say $expected"; }
     [ "$(ls frames | wc -l)" -eq 40 ] || fail "$what: the run did not go on to its end ($(ls frames | wc -l) frames)"
     [ ! -e video.mp4 ] || fail "$what: a video was written"
 }

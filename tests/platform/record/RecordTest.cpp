@@ -341,7 +341,7 @@ TEST_F(RecordingFile, AnEncoderThatCannotStartIsToldOnceAndTheRunGoesOn)
     const std::vector<std::string> lines = RecordThroughFault(path, "record.OpenEncoder", 1, 0, 30);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "quorin: cannot write " + path + ": cannot start the libx264 encoder: Invalid argument");
+    EXPECT_EQ(lines[0], "quorin: error: cannot write " + path + ": cannot start the libx264 encoder: Invalid argument");
     EXPECT_EQ(ReadVideo(path).video, 0);
 }
 

@@ -42,7 +42,7 @@ in_root quorin-imageserver --version >version.txt 2>&1 && grep -q "^quorin-image
 status=0
 in_root sh -c 'cd /tmp && quorin --headless --frames 20 --record /tmp/run.mp4' >record.txt 2>&1 || status=$?
 missing="the recorder cannot be loaded (FFmpeg's libraries are needed for --record): libav"
-[ "$status" -eq 3 ] && grep -qF "quorin: cannot write /tmp/run.mp4: $missing" record.txt ||
+[ "$status" -eq 3 ] && grep -qF "quorin: error: cannot write /tmp/run.mp4: $missing" record.txt ||
     { cat record.txt; fail "--record without FFmpeg: status $status"; }
 echo "fresh_root: $installed packages installed, $(($(date +%s) - started)) s in all"
 exit $failures
