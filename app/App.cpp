@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "app/FrameStats.h"
-#include "common/Window.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
+#include "common/Window.h"
+#include "events/EventHost.h"
 #include "graphics/RenderDevice.h"
 
 class World;
@@ -16,7 +17,7 @@ class World;
 class FloatingImageField;
 class PeerLink;
 
-class App : public Window {
+class App : public Window, public EventHost {
 public:
     App();
     ~App() override;
@@ -30,6 +31,17 @@ public:
     // The step of Init that failed and what failed in it, for the one line
     // the entry point prints; empty after a successful Init.
     const std::string& StartupFailure() const { return startupFailure; }
+
+    // What the events reach of the application.
+    HWND MainWindow() const override { return hwnd; }
+    bool Live() const override { return running && active; }
+    INT ScreenWidth() const override { return width; }
+    INT ScreenHeight() const override { return height; }
+    World& Scene() override { return *world; }
+    RenderDevice& Device() override { return renderDevice; }
+    MusicPlayer& Music() override { return musicPlayer; }
+    FloatingImageField& Pictures() override { return *floatingImages; }
+    PeerLink* Link() override { return peerLink.get(); }
 
     INT width;
     INT height;

@@ -10,6 +10,7 @@
 #include "platform/devices.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace {
 

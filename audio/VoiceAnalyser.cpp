@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/HeardVoice.h"
 #include "audio/Spectrum.h"
-#include "events/World.h"
-#include "tree/TreeNode.h"
+#include "audio/VoiceTrunk.h"
 
 namespace {
 
@@ -69,18 +69,18 @@ VoiceAnalyser::VoiceAnalyser() : world(nullptr), band(0), peak(0) {}
 
 VoiceAnalyser::~VoiceAnalyser() = default;
 
-bool VoiceAnalyser::SetWorld(World* newWorld)
+bool VoiceAnalyser::SetWorld(HeardVoice* newWorld)
 {
     world = newWorld;
     return true;
 }
 
-void VoiceAnalyser::Step(TreeNode& root)
+void VoiceAnalyser::Step(VoiceTrunk& root)
 {
-    StepOn(world->samples, *world->spectrum, root);
+    StepOn(world->Samples(), world->BlockSpectrum(), root);
 }
 
-void VoiceAnalyser::StepOn(const std::int16_t* samples, Spectrum& spectrum, TreeNode& root)
+void VoiceAnalyser::StepOn(const std::int16_t* samples, Spectrum& spectrum, VoiceTrunk& root)
 {
     band = -1;
     spectrum.Analyse(samples, kSilenceFloor);
@@ -100,17 +100,17 @@ void VoiceAnalyser::StepOn(const std::int16_t* samples, Spectrum& spectrum, Tree
     root.AppendRing(step, bend, rule.roll, kRingRadius, rule.code, peak);
 }
 
-std::int32_t VoiceAnalyser::DepthLimit(const TreeNode&) const
+std::int32_t VoiceAnalyser::DepthLimit(const VoiceTrunk&) const
 {
     return 4;
 }
 
-std::int32_t VoiceAnalyser::BranchCount(const TreeNode& root) const
+std::int32_t VoiceAnalyser::BranchCount(const VoiceTrunk& root) const
 {
     bool seen[17] = {};
     int distinct = 0;
-    for (int i = 0; i < root.ringCount; ++i) {
-        const std::int32_t code = root.rings[i].code;
+    for (int i = 0; i < root.RingCount(); ++i) {
+        const std::int32_t code = root.RingCode(i);
         if (code >= 1 && code <= 16 && !seen[code]) {
             seen[code] = true;
             ++distinct;
@@ -125,15 +125,15 @@ std::int32_t VoiceAnalyser::BranchCount(const TreeNode& root) const
     return 4;
 }
 
-float VoiceAnalyser::BranchScale(const TreeNode& root) const
+float VoiceAnalyser::BranchScale(const VoiceTrunk& root) const
 {
-    if (root.ringCount <= 1)
+    if (root.RingCount() <= 1)
         return 1.0f;
     // A running level that only climbs, halfway toward each louder ring.
-    std::int32_t level = root.rings[0].amplitude;
-    for (int i = 1; i < root.ringCount; ++i)
-        if (root.rings[i].amplitude > level)
-            level = (level + root.rings[i].amplitude) / 2;
+    std::int32_t level = root.RingAmplitude(0);
+    for (int i = 1; i < root.RingCount(); ++i)
+        if (root.RingAmplitude(i) > level)
+            level = (level + root.RingAmplitude(i)) / 2;
     if (level < 6000)
         return 0.3f;
     if (level < 10000)
@@ -145,22 +145,22 @@ float VoiceAnalyser::BranchScale(const TreeNode& root) const
     return 0.7f;
 }
 
-std::int32_t VoiceAnalyser::ShapeType(const TreeNode& root) const
+std::int32_t VoiceAnalyser::ShapeType(const VoiceTrunk& root) const
 {
-    const int k = std::min(root.branchCount, kMaxBranches);
+    const int k = std::min(root.BranchCount(), kMaxBranches);
     if (k <= 2)
         return 1;
     // Mean code of k equal stretches of the trunk, base to tip, each sum over
     // the stretch's nominal length. Only the early course of the voice is
     // compared: the last two stretches are left out.
-    const float length = static_cast<float>(root.ringCount) / static_cast<float>(k);
+    const float length = static_cast<float>(root.RingCount()) / static_cast<float>(k);
     float means[kMaxBranches] = {};
     for (int j = 0; j < k; ++j) {
         const int first = static_cast<int>(static_cast<float>(j) * length);
         const int end = static_cast<int>(static_cast<float>(j + 1) * length);
         float sum = 0.0f;
         for (int i = first; i < end; ++i)
-            sum += static_cast<float>(root.rings[i].code);
+            sum += static_cast<float>(root.RingCode(i));
         means[j] = sum / length;
     }
     auto all = [&](auto holds) {
@@ -180,13 +180,13 @@ std::int32_t VoiceAnalyser::ShapeType(const TreeNode& root) const
     return 1;
 }
 
-float VoiceAnalyser::BranchAngle(const TreeNode& root) const
+float VoiceAnalyser::BranchAngle(const VoiceTrunk& root) const
 {
-    if (root.ringCount <= 1)
+    if (root.RingCount() <= 1)
         return 90.0f;
     int jumps = 0;
-    for (int i = 0; i + 1 < root.ringCount; ++i)
-        if (std::abs(root.rings[i + 1].code - root.rings[i].code) > 2)
+    for (int i = 0; i + 1 < root.RingCount(); ++i)
+        if (std::abs(root.RingCode(i + 1) - root.RingCode(i)) > 2)
             ++jumps;
     if (jumps >= 5 && jumps <= 9)
         return 60.0f;

@@ -5,29 +5,29 @@
 
 #include <cstdint>
 
-class World;
-class TreeNode;
+class HeardVoice;
 class Spectrum;
+class VoiceTrunk;
 
 class VoiceAnalyser {
 public:
     VoiceAnalyser();
     virtual ~VoiceAnalyser();
 
-    bool SetWorld(World* world);
+    bool SetWorld(HeardVoice* world);
     // Analyses the World's latest block and appends its ring to `root`.
-    void Step(TreeNode& root);
+    void Step(VoiceTrunk& root);
     // The same on a given block of 16000 samples (its first 8000 the block).
-    void StepOn(const std::int16_t* samples, Spectrum& spectrum, TreeNode& root);
+    void StepOn(const std::int16_t* samples, Spectrum& spectrum, VoiceTrunk& root);
 
     // The five parameters, read from the root's rings.
-    std::int32_t DepthLimit(const TreeNode& root) const;
-    std::int32_t BranchCount(const TreeNode& root) const;
-    float BranchScale(const TreeNode& root) const;
-    std::int32_t ShapeType(const TreeNode& root) const;
-    float BranchAngle(const TreeNode& root) const;
+    std::int32_t DepthLimit(const VoiceTrunk& root) const;
+    std::int32_t BranchCount(const VoiceTrunk& root) const;
+    float BranchScale(const VoiceTrunk& root) const;
+    std::int32_t ShapeType(const VoiceTrunk& root) const;
+    float BranchAngle(const VoiceTrunk& root) const;
 
-    World* world;
+    HeardVoice* world;
     // Loudest of the lowest 40 bins in the last Step; -1 while it searches.
     std::int32_t band;
     // Largest sample of the last analysed block; 0 when none is positive.

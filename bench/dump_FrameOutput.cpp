@@ -20,6 +20,7 @@
 #include "platform/output/FrameOutput.h"
 #include "platform/output/PngFile.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace {
 

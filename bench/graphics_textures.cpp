@@ -11,6 +11,7 @@
 #include "graphics/Texture.h"
 #include "platform/d3dx9.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "platform/user.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "graphics/RenderDevice.h"
 #include "network/PeerLink.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "platform/user.h"
 #include "tools/imageserver/PictureReader.h"
 #include "visuals/FloatingImageField.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "tests/support/FramedWindow.h"
 
 namespace {

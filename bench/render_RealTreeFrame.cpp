@@ -19,6 +19,7 @@
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/output/PngFile.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "tests/support/DeviceParameters.h"
 
 namespace treebench {

@@ -13,6 +13,7 @@
 #include "platform/core/clock.h"
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "visuals/LightParticles.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace treebench {
 

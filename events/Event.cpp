@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "app/App.h"
+#include "events/EventHost.h"
 #include "events/FrameSteps.h"
 #include "platform/user.h"
 
-Event::Event(App* app, const char* eventName) : app(app), name{}
+Event::Event(EventHost* app, const char* eventName) : app(app), name{}
 {
     std::strncpy(name, eventName, sizeof(name) - 1);
 }
@@ -26,7 +26,7 @@ Event* Event::Update(EventManager&)
 
 bool Event::Live() const
 {
-    return app->running && app->active;
+    return app->Live();
 }
 
 bool Event::EscapeHeld() const
@@ -36,5 +36,5 @@ bool Event::EscapeHeld() const
 
 void Event::CloseWindow() const
 {
-    SendMessageA(app->hwnd, WM_CLOSE, 0, 0);
+    SendMessageA(app->MainWindow(), WM_CLOSE, 0, 0);
 }

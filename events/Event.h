@@ -2,18 +2,18 @@
 // each frame it does its work and names the event that runs the next frame.
 #pragma once
 
-class App;
+class EventHost;
 class EventManager;
 
 class Event {
 public:
-    Event(App* app, const char* name);
+    Event(EventHost* app, const char* name);
     virtual ~Event();
     virtual bool Init() = 0;
     // The interaction frame with no switch; every event overrides it.
     virtual Event* Update(EventManager& manager);
 
-    App* app;
+    EventHost* app;
     char name[64];
 
 protected:

@@ -4,7 +4,7 @@
 #include "events/FrameSteps.h"
 #include "platform/log.h"
 
-EventCreate::EventCreate(App* app) : Event(app, "EventCreate") {}
+EventCreate::EventCreate(EventHost* app) : Event(app, "EventCreate") {}
 
 EventCreate::~EventCreate() = default;
 

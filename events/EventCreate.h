@@ -6,7 +6,7 @@
 
 class EventCreate : public Event {
 public:
-    explicit EventCreate(App* app);
+    explicit EventCreate(EventHost* app);
     ~EventCreate() override;
     bool Init() override;
     Event* Update(EventManager& manager) override;

@@ -1,6 +1,6 @@
 #include "events/EventFinish.h"
 
-#include "app/App.h"
+#include "events/EventHost.h"
 #include "events/FadeQuad.h"
 #include "events/FrameSteps.h"
 #include "events/World.h"
@@ -29,7 +29,7 @@ private:
 
 } // namespace
 
-EventFinish::EventFinish(App* app) : Event(app, "EventFinish"), frameCount(0) {}
+EventFinish::EventFinish(EventHost* app) : Event(app, "EventFinish"), frameCount(0) {}
 
 EventFinish::~EventFinish() = default;
 
@@ -50,7 +50,7 @@ Event* EventFinish::Update(EventManager&)
     if (!Live())
         return this;
     SceneUpdate(*this);
-    const FinishOverlay overlay(*app->world, Opacity(frameCount));
+    const FinishOverlay overlay(app->Scene(), Opacity(frameCount));
     RenderFrame(*this, &overlay);
     ++frameCount;
     if (frameCount > kLastFinishFrame)

@@ -6,7 +6,7 @@
 
 class EventFinish : public Event {
 public:
-    explicit EventFinish(App* app);
+    explicit EventFinish(EventHost* app);
     ~EventFinish() override;
     bool Init() override;
     Event* Update(EventManager& manager) override;

@@ -37,7 +37,7 @@ bool EventManager::Add()
 
 // The program starts once; a later start (another App in the same process)
 // begins from an empty list rather than keep events of an App that is gone.
-bool EventManager::Init(App* owner)
+bool EventManager::Init(EventHost* owner)
 {
     clear();
     current = nullptr;

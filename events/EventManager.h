@@ -3,7 +3,7 @@
 
 #include "common/PtrList.h"
 
-class App;
+class EventHost;
 class Event;
 
 class EventManager : public PtrList {
@@ -13,10 +13,10 @@ public:
     // Destroys the event before dropping its slot.
     void erase(int index) override;
 
-    bool Init(App* app);
+    bool Init(EventHost* app);
     void RunFrame();
 
-    App* app;
+    EventHost* app;
     Event* current;
 
 private:

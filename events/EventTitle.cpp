@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/App.h"
+#include "events/EventHost.h"
 #include "events/EventManager.h"
 #include "events/FadeQuad.h"
 #include "events/FrameSteps.h"
@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-EventTitle::EventTitle(App* app) : Event(app, "EventTitle"), frameCount(0) {}
+EventTitle::EventTitle(EventHost* app) : Event(app, "EventTitle"), frameCount(0) {}
 
 EventTitle::~EventTitle() = default;
 
@@ -51,7 +51,7 @@ Event* EventTitle::Update(EventManager& manager)
 {
     if (!Live())
         return this;
-    const TitleOverlay overlay(*app->world, Opacity(frameCount));
+    const TitleOverlay overlay(app->Scene(), Opacity(frameCount));
     RenderFrame(*this, &overlay);
     ++frameCount;
     if (frameCount <= kLastTitleFrame) {

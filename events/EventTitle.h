@@ -5,7 +5,7 @@
 
 class EventTitle : public Event {
 public:
-    explicit EventTitle(App* app);
+    explicit EventTitle(EventHost* app);
     ~EventTitle() override;
     bool Init() override;
     Event* Update(EventManager& manager) override;

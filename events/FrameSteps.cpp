@@ -1,8 +1,9 @@
 #include "events/FrameSteps.h"
 
-#include "app/App.h"
 #include "events/Event.h"
+#include "events/EventHost.h"
 #include "events/World.h"
+#include "graphics/RenderDevice.h"
 #include "network/PeerLink.h"
 #include "tree/Tree.h"
 #include "visuals/Ground.h"
@@ -18,19 +19,19 @@ Matrix4 IdentityMatrix()
 
 void SceneUpdate(Event& event)
 {
-    IDirect3DDevice9* device = event.app->renderDevice.device;
-    World& world = *event.app->world;
+    IDirect3DDevice9* device = event.app->Device().device;
+    World& world = event.app->Scene();
     world.lightParticles->Update(device, IdentityMatrix());
     world.tree->Render(device, IdentityMatrix());
-    event.app->floatingImages->Update();
-    if (event.app->peerLink && event.app->peerLink->imageReady)
-        event.app->floatingImages->Spawn(device, event.app->peerLink->image.get());
+    event.app->Pictures().Update();
+    if (PeerLink* link = event.app->Link(); link && link->imageReady)
+        event.app->Pictures().Spawn(device, link->image.get());
 }
 
 void RenderFrame(Event& event, const Overlay* overlay)
 {
-    App& app = *event.app;
-    IDirect3DDevice9* device = app.renderDevice.device;
+    EventHost& app = *event.app;
+    IDirect3DDevice9* device = app.Device().device;
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
         DrawScene(event, device);
@@ -38,13 +39,13 @@ void RenderFrame(Event& event, const Overlay* overlay)
             overlay->Draw(device);
         device->EndScene();
     }
-    app.renderDevice.PresentAndRecover(app.hwnd);
+    app.Device().PresentAndRecover(app.MainWindow());
 }
 
 void DrawScene(Event& event, IDirect3DDevice9* device)
 {
-    World& world = *event.app->world;
-    event.app->floatingImages->Draw(device);
+    World& world = event.app->Scene();
+    event.app->Pictures().Draw(device);
     world.ground->Draw(device, IdentityMatrix());
     world.tree->DrawFrame(device, IdentityMatrix());
     world.lightParticles->Draw(device, IdentityMatrix());

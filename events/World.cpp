@@ -3,7 +3,8 @@
 #include <new>
 #include <string>
 
-#include "app/App.h"
+#include "events/EventHost.h"
+#include "graphics/RenderDevice.h"
 #include "audio/SoundSegment.h"
 #include "audio/Spectrum.h"
 #include "audio/VoiceMemory.h"
@@ -56,11 +57,11 @@ bool World::Fail(const std::string& what)
     return false;
 }
 
-bool World::Init(App* owner, int width, int height)
+bool World::Init(EventHost* owner, int width, int height)
 {
     app = owner;
-    IDirect3DDevice9* device = app->renderDevice.device;
-    RenderDevice* renderDevice = &app->renderDevice;
+    IDirect3DDevice9* device = app->Device().device;
+    RenderDevice* renderDevice = &app->Device();
     platform::ClearFailure();
     if (!Make(lightParticles))
         return Fail("no memory for the light particles");
@@ -106,11 +107,11 @@ const char* World::LightFailure() const
 // context is given back whatever the quad's outcome.
 bool World::BuildFadeQuad(int width, int height)
 {
-    IDirect3DSurface9* backBuffer = app->renderDevice.backBuffer;
+    IDirect3DSurface9* backBuffer = app->Device().backBuffer;
     HDC dc = nullptr;
     if (!backBuffer || FAILED(backBuffer->GetDC(&dc)))
         return Fail("no device context of the back buffer for the fade quad");
-    const bool made = Make(fadeQuad) && fadeQuad->Init(dc, app->renderDevice.device, width, height);
+    const bool made = Make(fadeQuad) && fadeQuad->Init(dc, app->Device().device, width, height);
     backBuffer->ReleaseDC(dc);
     return made ? true : Fail("no memory for the fade quad");
 }
@@ -131,7 +132,17 @@ void World::Teardown()
 
 bool World::PlayVoiceMemory()
 {
-    return ::PlayVoiceMemory(*voiceMemory, soundSegment, app->musicPlayer);
+    return ::PlayVoiceMemory(*voiceMemory, soundSegment, app->Music());
+}
+
+int World::ScreenWidth() const
+{
+    return app->ScreenWidth();
+}
+
+int World::ScreenHeight() const
+{
+    return app->ScreenHeight();
 }
 
 World& TheWorld()

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
-class App;
+#include "tree/TreeWorld.h"
+
+class EventHost;
 class Tree;
 class LightParticles;
 class Spectrum;
@@ -19,17 +21,26 @@ class Ground;
 class VoiceMemory;
 class SoundSegment;
 
-class World {
+class World : public TreeWorld {
 public:
     World();
     ~World();
 
-    bool Init(App* app, int width, int height);
+    bool Init(EventHost* app, int width, int height);
     void Teardown();
     // Writes the voice memory file and loads it as the new sound segment.
-    bool PlayVoiceMemory();
+    bool PlayVoiceMemory() override;
 
-    App* app;
+    // What the tree reads of the world.
+    const std::int16_t* Samples() const override { return samples; }
+    Spectrum& BlockSpectrum() override { return *spectrum; }
+    VoiceMemory& Memory() override { return *voiceMemory; }
+    SoundSegment* Segment() override { return soundSegment.get(); }
+    LightParticles& Lights() override { return *lightParticles; }
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+
+    EventHost* app;
     std::unique_ptr<Tree> tree;
     std::unique_ptr<LightParticles> lightParticles;
     std::unique_ptr<Spectrum> spectrum;

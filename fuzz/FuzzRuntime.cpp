@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "platform/user.h"
 
 namespace fuzzing {

@@ -1,6 +1,7 @@
-// How this run of the program is set up: the backend, the clock and the
-// inputs and outputs chosen on the command line. The entry point fills the
-// options before anything else runs; every area of the layer reads them.
+// How this run of the program is set up and how it is going: the inputs and
+// outputs chosen on the command line, the frames so far and what failed. The
+// entry point fills the options before anything else runs; every area of the
+// layer reads them.
 #pragma once
 
 #include <cstdint>
@@ -36,21 +37,8 @@ struct RuntimeOptions {
 
 RuntimeOptions& Options();
 
-// Brings up the backend the options name (headless, or SDL with a window
-// system). Returns false with LastFailure() set when it cannot start.
-bool StartRuntime();
-// Takes the backend down; safe to repeat.
-void StopRuntime();
-// Puts everything back as at program start (tests): options, clock, queue,
-// windows, keys, fault switches and the pseudo-random stream.
-void ResetRuntime();
-
-// Frames: the application marks the start and end of every frame it runs, so
-// that the layer can number them (dumps, traces), hold Escape during the
-// chosen frame and end the run after the chosen count, as a closed window.
-void FrameBegin();
-void FrameEnd();
-// The number of the frame running now, or of the next one between frames.
+// Frames, as the application marks them (platform/startup.h): the number of
+// the frame running now, or of the next one between frames.
 long FrameIndex();
 // The clock time by which the next frame is expected to begin, for the
 // message pump's wait: the last frame's beginning plus the shortest time yet
@@ -58,6 +46,9 @@ long FrameIndex();
 // the clock just before the frame's beginning did); `now` + 1 until two
 // frames have begun, and once that time has passed without a frame.
 std::uint32_t NextFrameExpected(std::uint32_t now);
+// A frame began at `now`; a frame ended.
+void NoteFrameBegun(std::uint32_t now);
+void NoteFrameEnded();
 
 // Start-up failures: the part of the layer that failed notes what and which
 // file or device; the entry point prints the last note.
@@ -70,5 +61,8 @@ void ClearFailure();
 // why; the run goes on and ends with status 3.
 void NoteOutputFailure(const std::string& file, const std::string& reason);
 bool OutputFailed();
+
+// Everything above as at program start (tests).
+void ResetRunState();
 
 } // namespace platform

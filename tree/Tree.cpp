@@ -4,10 +4,10 @@
 #include <new>
 
 #include "audio/VoiceMemory.h"
-#include "events/World.h"
 #include "platform/faults.h"
 #include "platform/log.h"
 #include "tree/Geometry.h"
+#include "tree/TreeWorld.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ Tree::~Tree()
     root.reset();
 }
 
-bool Tree::Init(World* newWorld, IDirect3DDevice9* device)
+bool Tree::Init(TreeWorld* newWorld, IDirect3DDevice9* device)
 {
     world = newWorld;
     analyser.SetWorld(newWorld);
@@ -69,13 +69,13 @@ void Tree::Restart()
 {
     listenFrames = 0;
     stateFrames = 0;
-    world->voiceMemory->FreeBlocks();
+    world->Memory().FreeBlocks();
     root->Reset(kBaseRadius);
 }
 
 bool Tree::VoiceDetected() const
 {
-    const std::int16_t* samples = world->samples;
+    const std::int16_t* samples = world->Samples();
     return *std::max_element(samples, samples + kBlockSamples) > kWakePeak;
 }
 
@@ -153,8 +153,8 @@ void Tree::EndListening()
     r.shapeType = analyser.ShapeType(r);
     r.branchAngle = analyser.BranchAngle(r);
     r.Layout(tree::Identity(), r);
-    platform::log::Info("visitor: heard %d blocks (%d ms); the tree grows to %d nodes", world->voiceMemory->size(),
-                        world->voiceMemory->size() * 50, GrowingNodes(r, r, 0));
+    platform::log::Info("visitor: heard %d blocks (%d ms); the tree grows to %d nodes", world->Memory().size(),
+                        world->Memory().size() * 50, GrowingNodes(r, r, 0));
     world->PlayVoiceMemory();
 }
 

@@ -14,7 +14,7 @@
 #include "platform/d3d9.h"
 #include "tree/TreeNode.h"
 
-class World;
+class TreeWorld;
 
 enum TreeState : std::int32_t {
     Waiting = 0,
@@ -32,7 +32,7 @@ public:
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
-    bool Init(World* world, IDirect3DDevice9* device);
+    bool Init(TreeWorld* world, IDirect3DDevice9* device);
     // Back to an empty trunk and an empty voice memory.
     void Restart();
     // The frame's state step; the scene update reaches it through Render.
@@ -43,7 +43,7 @@ public:
     bool VoiceDetected() const;
 
     TreeState state;
-    World* world;
+    TreeWorld* world;
     std::unique_ptr<TreeNode> root;
     Texture sphereMap;
     std::int32_t listenFrames;

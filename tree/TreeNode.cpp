@@ -33,7 +33,7 @@ TreeNode::~TreeNode()
 
 void TreeNode::Render(IDirect3DDevice9*, const Matrix4&) {}
 
-bool TreeNode::Create(World* newWorld)
+bool TreeNode::Create(TreeWorld* newWorld)
 {
     world = newWorld;
     rings = AllocateArray<TreeRing>(kMaxRings);
@@ -43,7 +43,7 @@ bool TreeNode::Create(World* newWorld)
     return true;
 }
 
-bool TreeNode::Build(World* newWorld, std::int32_t newDepth)
+bool TreeNode::Build(TreeWorld* newWorld, std::int32_t newDepth)
 {
     world = newWorld;
     depth = newDepth;

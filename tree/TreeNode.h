@@ -10,11 +10,12 @@
 #include "graphics/Matrix4.h"
 #include "graphics/SceneObject.h"
 #include "platform/d3d9.h"
+#include "audio/VoiceTrunk.h"
 #include "tree/TreeRing.h"
 
-class World;
+class TreeWorld;
 
-class TreeNode : public SceneObject {
+class TreeNode : public SceneObject, public VoiceTrunk {
 public:
     static constexpr int kMaxRings = 1024;
     static constexpr int kChildCount = 5;
@@ -31,8 +32,8 @@ public:
     void Render(IDirect3DDevice9* device, const Matrix4& parent) override;
 
     // On the root: the ring chain and the whole hierarchy, then a reset.
-    bool Create(World* world);
-    bool Build(World* world, std::int32_t depth);
+    bool Create(TreeWorld* world);
+    bool Build(TreeWorld* world, std::int32_t depth);
     // Empties every node's visible range and starts a new chain; returns 1.
     std::int32_t Reset(float baseRadius);
 
@@ -40,7 +41,12 @@ public:
     // its direction, bent by `bendDegrees` toward the side `rollDegrees`
     // picks. False, changing nothing, when the chain is full or unset.
     bool AppendRing(float length, float bendDegrees, float rollDegrees, float ringRadius, std::int32_t code,
-                    std::int32_t amplitude);
+                    std::int32_t amplitude) override;
+    // The rings as the voice analyser reads them back.
+    std::int32_t RingCount() const override { return ringCount; }
+    std::int32_t RingCode(std::int32_t index) const override { return rings[index].code; }
+    std::int32_t RingAmplitude(std::int32_t index) const override { return rings[index].amplitude; }
+    std::int32_t BranchCount() const override { return branchCount; }
     bool AppendRingAt(const Vector3& offset, float ringRadius, std::int32_t code, std::int32_t amplitude);
 
     // Places this node's copy of the trunk and those of its children.
@@ -57,7 +63,7 @@ public:
     void DrawNode(IDirect3DDevice9* device, const Matrix4& treeWorld, const TreeNode& root, std::int32_t depth) const;
     void DrawRings(IDirect3DDevice9* device, const Matrix4& nodeWorld, const TreeNode& root, std::int32_t depth) const;
 
-    World* world;
+    TreeWorld* world;
     std::unique_ptr<TreeRing[]> rings;
     std::int32_t depth;
     std::int32_t ringCount;

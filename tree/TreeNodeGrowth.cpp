@@ -2,12 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/App.h"
 #include "audio/SoundSegment.h"
-#include "events/World.h"
 #include "platform/crt.h"
 #include "tree/Geometry.h"
 #include "tree/TreeNode.h"
+#include "tree/TreeWorld.h"
 #include "visuals/LightParticles.h"
 
 namespace {
@@ -78,9 +77,9 @@ bool TreeNode::GrowOut(IDirect3DDevice9* device, const Matrix4& treeWorld, const
     const std::int32_t g = root.growLength;
     // The first node of each new level on the leading path announces the
     // level with the recorded voice, softer at every level.
-    if (visibleEnd == 0 && leading && world->soundSegment) {
-        world->soundSegment->SetVolume(-2800 * (nodeDepth - 1) / root.depthLimit);
-        world->soundSegment->Play(true, false);
+    if (SoundSegment* segment = world->Segment(); visibleEnd == 0 && leading && segment) {
+        segment->SetVolume(-2800 * (nodeDepth - 1) / root.depthLimit);
+        segment->Play(true, false);
     }
     if (visibleEnd < g) {
         visibleEnd = std::min(visibleEnd + step, g);
@@ -119,13 +118,13 @@ void TreeNode::ShedLight(IDirect3DDevice9* device, const Matrix4& treeWorld, con
     q = Carried(q, treeWorld);
     q = Carried(q, DeviceTransform(device, D3DTS_VIEW));
     q = Carried(q, DeviceTransform(device, D3DTS_PROJECTION));
-    q = Carried(q, ViewportMatrix(world->app->width, world->app->height));
+    q = Carried(q, ViewportMatrix(world->ScreenWidth(), world->ScreenHeight()));
     const bool inFront = q.w > 0.0f;
     const float sx = inFront ? q.x / q.w : 0.0f;
     const float sy = inFront ? q.y / q.w : 0.0f;
     for (int i = 0; i < 2; ++i) {
         const LightParticle particle = ScatteredParticle(sx, sy);
         if (inFront)
-            world->lightParticles->Spawn(particle);
+            world->Lights().Spawn(particle);
     }
 }

@@ -5,10 +5,16 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "platform/base.h"
 
 namespace platform {
+namespace sound {
+class CaptureSource;
+class Output;
+} // namespace sound
 
 struct Backend {
     const char* name;
@@ -28,6 +34,10 @@ struct Backend {
     // Shows a finished 640 x 480 frame in the window (X8R8G8B8 rows, `pitch`
     // bytes apart); `interval` is the presentation interval (0: no sync).
     void (*Present)(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitch, int interval);
+    // The sound devices: the microphone and the speakers that `wanted`
+    // names (empty: the default); null with `problem` set when there is none.
+    std::unique_ptr<sound::CaptureSource> (*OpenMicrophone)(const std::string& wanted, std::string* problem);
+    std::unique_ptr<sound::Output> (*OpenSpeakers)(const std::string& wanted, std::string* problem);
 };
 
 // Sleeps until one of the descriptors is ready or the time has passed (a
@@ -35,10 +45,15 @@ struct Backend {
 // descriptors of their own.
 void WaitForDescriptors(pollfd* descriptors, int count, std::int64_t nanoseconds);
 
+// No window system and no devices: windows are the layer's records only.
+// The backend in use until one is chosen, and the one the others build on.
+const Backend& NoWindowSystem();
 const Backend& HeadlessBackend();
 const Backend& SdlBackend();
 
-// The backend in use; the headless one until StartRuntime chooses.
+// The backend in use; NoWindowSystem() until one is chosen.
 const Backend& CurrentBackend();
+// Chooses the backend in use (null: none).
+void UseBackend(const Backend* backend);
 
 } // namespace platform

@@ -7,7 +7,6 @@
 #include "platform/d3d/DeviceTexture.h"
 #include "platform/d3d/FaultPoints.h"
 #include "platform/faults.h"
-#include "platform/output/FrameOutput.h"
 #include "platform/runtime.h"
 #include "platform/user.h"
 
@@ -40,7 +39,19 @@ bool IsUnitRange(float value)
     return value >= 0.0f && value <= 1.0f;
 }
 
+void PresentInWindow(HWND window, const std::uint32_t* pixels, int width, int height, int pitch, int interval)
+{
+    CurrentBackend().Present(window, pixels, width, height, pitch, interval);
+}
+
+FramePresenter framePresenter = PresentInWindow;
+
 } // namespace
+
+void SetFramePresenter(FramePresenter presenter)
+{
+    framePresenter = presenter;
+}
 
 HRESULT SoftwareDevice::Create(IDirect3D9* owner, HWND focusWindow, D3DPRESENT_PARAMETERS* params,
                                IDirect3DDevice9** device)
@@ -212,8 +223,8 @@ HRESULT SoftwareDevice::Present(const RECT* sourceRect, const RECT* destRect, HW
     int pitch = 0;
     const std::uint32_t* pixels = renderer->BackBuffer(&pitch);
     int interval = presentParams.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1;
-    render::PresentFrame(PresentWindow(destWindow), pixels, static_cast<int>(presentParams.BackBufferWidth),
-                         static_cast<int>(presentParams.BackBufferHeight), pitch, interval);
+    framePresenter(PresentWindow(destWindow), pixels, static_cast<int>(presentParams.BackBufferWidth),
+                   static_cast<int>(presentParams.BackBufferHeight), pitch, interval);
     return D3D_OK;
 }
 

@@ -15,6 +15,12 @@
 
 namespace platform::d3d {
 
+// Where Present hands a finished frame (X8R8G8B8 rows, `pitch` bytes apart):
+// the run's outputs once start-up connects them, the backend's window before.
+using FramePresenter = void (*)(HWND window, const std::uint32_t* pixels, int width, int height, int pitch,
+                                int interval);
+void SetFramePresenter(FramePresenter presenter);
+
 class SoftwareDevice final : public IDirect3DDevice9 {
 public:
     // The device for `params` on `focusWindow`; `params` receives the sizes chosen.

@@ -16,7 +16,7 @@
 #include "platform/pump.h"
 #include "platform/runtime.h"
 #include "platform/sound/FileMicrophone.h"
-#include "platform/backend/sdl/SdlMicrophone.h"
+#include "platform/backend/Backend.h"
 #include "platform/user.h"
 
 struct WaveInRecord : platform::MessageSource {
@@ -84,7 +84,7 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
                                                                  options.voiceRepeat);
     }
     std::unique_ptr<platform::sound::CaptureSource> microphone =
-        platform::sound::SdlMicrophone::Open(platform::sound::kCaptureRate, options.microphone, &LastOpenProblem());
+        platform::CurrentBackend().OpenMicrophone(options.microphone, &LastOpenProblem());
     if (!microphone) {
         platform::log::Error("microphone: missing (%s)", LastOpenProblem().c_str());
         *result = MMSYSERR_NODRIVER;

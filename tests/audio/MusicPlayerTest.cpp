@@ -154,7 +154,7 @@ TEST_F(MusicPlayerTest, ARefusedSearchDirectoryFailsInitNamingIt)
 
 TEST_F(MusicPlayerTest, NoSoundOutputDeviceFailsNamingIt)
 {
-    platform::Options().headless = false;
+    UseSdlSoundDevices();
     const char* previous = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = previous ? previous : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);

@@ -119,7 +119,7 @@ protected:
         ASSERT_TRUE(server.Start(&error)) << error;
         HeadlessRuntime::SetUp();
         // The real microphone on the real clock.
-        platform::Options().headless = false;
+        UseSdlSoundDevices();
         platform::clock::UseRealClock();
         ASSERT_TRUE(window.Create(nullptr, SW_SHOW, "Quorin", "Quorin", 1, 640, 480));
         window.onBlock = [this](HWAVEIN, WAVEHDR* header) {

@@ -11,6 +11,7 @@
 
 #include "common/Window.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace testsupport {
 

@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include "app/App.h"
+#include "platform/backend/Backend.h"
 #include "platform/com.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 
 namespace testsupport {
 
@@ -60,6 +62,18 @@ void HeadlessRuntime::CopyDefaultAssets(const std::string& without)
     for (const auto& entry : fs::directory_iterator(fs::path(QUORIN_SOURCE_DIR) / "data"))
         if (entry.path().filename() != without)
             fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+void HeadlessRuntime::UseSdlSoundDevices()
+{
+    platform::Options().headless = false;
+    static const platform::Backend withSdlSound = [] {
+        platform::Backend table = platform::HeadlessBackend();
+        table.OpenMicrophone = platform::SdlBackend().OpenMicrophone;
+        table.OpenSpeakers = platform::SdlBackend().OpenSpeakers;
+        return table;
+    }();
+    platform::UseBackend(&withSdlSound);
 }
 
 } // namespace testsupport

@@ -20,6 +20,9 @@ protected:
     // Copies the default assets (data/ of the source tree), which the App
     // needs to start, into the scratch directory, leaving out one file if named.
     void CopyDefaultAssets(const std::string& without = "");
+    // Windowed sound without a window: the headless backend with the SDL
+    // backend's microphone and speakers, until the runtime stops.
+    static void UseSdlSoundDevices();
 
 private:
     std::string scratch;

@@ -12,6 +12,7 @@
 #include "audio/VoiceMemory.h"
 #include "events/World.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/VisitorRun.h"
 #include "tree/Tree.h"

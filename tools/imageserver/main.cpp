@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "tools/imageserver/ImageServer.h"
 
 namespace {

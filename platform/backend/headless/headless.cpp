@@ -32,15 +32,6 @@ void Quit()
     std::signal(SIGTERM, SIG_DFL);
 }
 
-bool CreateWindow(HWND, const char*, bool, int, int)
-{
-    return true;
-}
-
-void DestroyWindow(HWND) {}
-
-void ShowWindow(HWND, bool) {}
-
 void PumpEvents()
 {
     if (!terminationRequested || closePosted)
@@ -51,20 +42,20 @@ void PumpEvents()
     }
 }
 
-void ShowCursor(bool) {}
-
-void Present(HWND, const std::uint32_t*, int, int, int, int) {}
+} // namespace
 
 // Without a window system only the pump's own descriptors can wake a wait
 // (only the realtime run waits: the simulated clock never sleeps).
-const Backend headless = {
-    "headless", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors, ShowCursor, Present,
-};
-
-} // namespace
-
 const Backend& HeadlessBackend()
 {
+    static const Backend headless = [] {
+        Backend table = NoWindowSystem();
+        table.name = "headless";
+        table.Init = Init;
+        table.Quit = Quit;
+        table.PumpEvents = PumpEvents;
+        return table;
+    }();
     return headless;
 }
 

@@ -9,10 +9,13 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDisplay.h"
+#include "platform/backend/sdl/SdlMicrophone.h"
 #include "platform/backend/sdl/SdlPresenter.h"
+#include "platform/backend/sdl/SdlSpeakers.h"
 #include "platform/backend/sdl/SdlWait.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/sound/FileMicrophone.h"
 #include "platform/user/internal.h"
 
 namespace platform {
@@ -213,8 +216,19 @@ void Present(HWND hwnd, const std::uint32_t* pixels, int width, int height, int 
         sdl::PresenterShow(pixels, width, height, pitch, interval);
 }
 
+std::unique_ptr<sound::CaptureSource> OpenMicrophone(const std::string& wanted, std::string* problem)
+{
+    return sound::SdlMicrophone::Open(sound::kCaptureRate, wanted, problem);
+}
+
+std::unique_ptr<sound::Output> OpenSpeakers(const std::string& wanted, std::string* problem)
+{
+    return sound::SpeakerOutput::Open(wanted, problem);
+}
+
 const Backend sdlBackend = {
-    "sdl", Init, Quit, CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait, ShowCursor, Present,
+    "sdl",      Init,    Quit,           CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait,
+    ShowCursor, Present, OpenMicrophone, OpenSpeakers,
 };
 
 } // namespace

@@ -1,5 +1,6 @@
-// Where the mixed sound goes: SDL's playback device, and the --audio-out
-// WAV file. Both take 48000 stereo frames a second of the clock in use.
+// Where the mixed sound goes: the speakers (the backend's), the --audio-out
+// WAV file and a recording's tap. All take 48000 stereo frames a second of
+// the clock in use.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/backend/sdl/SdlDevice.h"
 
 namespace platform::sound {
 
@@ -41,25 +40,6 @@ private:
     std::vector<unsigned char> bytes; // kept, so that writing allocates nothing
     std::uint64_t frameCount = 0;     // whole frames in the file
     std::uint64_t framesSinceSizes = 0;
-};
-
-// The speakers. The clock and the sound card's crystal drift apart over
-// weeks, so the device's queue is kept between bounds: frames are dropped
-// when it runs long and silence is added when it runs dry. While the device
-// is away the sound is dropped; it plays again from when it is back.
-class SpeakerOutput : public Output {
-public:
-    // The playback device `wanted` names (empty: the default).
-    static std::unique_ptr<SpeakerOutput> Open(const std::string& wanted, std::string* error);
-    void Write(const std::int16_t* frames, int count) override;
-
-private:
-    explicit SpeakerOutput(const std::string& wanted);
-    void Start();
-    void QueueSilence(int frames);
-
-    SdlDevice device;
-    std::vector<std::int16_t> silence; // kept, so that writing allocates nothing
 };
 
 } // namespace platform::sound

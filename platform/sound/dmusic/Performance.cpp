@@ -7,12 +7,14 @@
 
 #include "platform/faults.h"
 #include "platform/multimedia.h"
-#include "platform/record/Recorder.h"
+#include "platform/backend/Backend.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Segment.h"
 
 namespace platform::sound {
 namespace {
+
+SoundTapOpener soundTap = nullptr;
 
 constexpr int kFramesPerMillisecond = kOutputRate / 1000;
 constexpr int kBlockFrames = 480;
@@ -31,6 +33,11 @@ double GainOf(LONG hundredthsDb)
 
 } // namespace
 
+void SetSoundTap(SoundTapOpener opener)
+{
+    soundTap = opener;
+}
+
 Performance::~Performance()
 {
     CloseDown();
@@ -47,7 +54,7 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        std::unique_ptr<SpeakerOutput> speakers = SpeakerOutput::Open(options.speakers, &error);
+        std::unique_ptr<Output> speakers = CurrentBackend().OpenSpeakers(options.speakers, &error);
         if (!speakers) {
             NoteFailure(error);
             return false;
@@ -64,7 +71,7 @@ bool Performance::OpenOutputs()
         outputs.push_back(std::move(file));
         recording = true;
     }
-    if (std::unique_ptr<Output> video = record::OpenSoundTap()) {
+    if (std::unique_ptr<Output> video = soundTap ? soundTap() : nullptr) {
         outputs.push_back(std::move(video));
         recording = true;
     }

@@ -16,6 +16,11 @@
 
 namespace platform::sound {
 
+// A recording of the run hears the mix through a tap it opens when the
+// performance starts; null (no tap) until start-up connects one.
+using SoundTapOpener = std::unique_ptr<Output> (*)();
+void SetSoundTap(SoundTapOpener opener);
+
 class AudioPath : public ComObject<IDirectMusicAudioPath8> {};
 class SegmentState : public ComObject<IDirectMusicSegmentState> {};
 

@@ -15,6 +15,7 @@
 #include "app/App.h"
 #include "platform/faults.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "tests/support/HeadlessRuntime.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/pump.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "platform/sockets.h"
 #include "tests/support/FramedWindow.h"
 

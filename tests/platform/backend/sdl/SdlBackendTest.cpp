@@ -10,6 +10,7 @@
 #include "common/Window.h"
 #include "platform/backend/sdl/SdlPresenter.h"
 #include "platform/runtime.h"
+#include "platform/startup.h"
 #include "platform/user/internal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/runtime/builtin_modules.h"
+#include "platform/startup/builtin_modules.h"
 
 #include <initializer_list>
 

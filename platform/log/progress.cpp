@@ -1,4 +1,4 @@
-#include "platform/core/progress.h"
+#include "platform/log/progress.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,6 @@
 
 #include "platform/core/clock.h"
 #include "platform/log.h"
-#include "platform/runtime.h"
 
 namespace platform::progress {
 namespace {
@@ -32,9 +31,9 @@ double WallSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-bool Wanted()
+bool Wanted(bool headless)
 {
-    return Options().headless && isatty(STDERR_FILENO) && !log::Enabled(log::Level::Error);
+    return headless && isatty(STDERR_FILENO) && !log::Enabled(log::Level::Error);
 }
 
 // "m:ss", or "m:ss.s" with tenths.
@@ -48,11 +47,10 @@ int FormatDuration(char* out, std::size_t size, double seconds, bool tenths)
     return std::snprintf(out, size, "%ld:%02ld", whole / 60, whole % 60);
 }
 
-void Draw(long framesDone, double now)
+void Draw(long framesDone, long total, double now)
 {
     const double elapsed = now - line.start;
     const double speed = elapsed > 0.0 ? static_cast<double>(framesDone) / elapsed : 0.0;
-    const long total = Options().frames;
     char text[256];
     int length = std::snprintf(text, sizeof text, "\rframe %ld", framesDone);
     if (total > 0)
@@ -74,18 +72,18 @@ void Draw(long framesDone, double now)
 
 } // namespace
 
-void FrameDone(long framesDone)
+void FrameDone(long framesDone, long totalFrames, bool headless)
 {
     const double now = WallSeconds();
     if (framesDone <= 1) {
         line = Line{};
-        line.wanted = Wanted();
+        line.wanted = Wanted(headless);
         line.start = now;
     }
     if (!line.wanted || now - line.start < kFirstAfterSeconds || now - line.lastDrawn < kEverySeconds)
         return;
     line.lastDrawn = now;
-    Draw(framesDone, now);
+    Draw(framesDone, totalFrames, now);
 }
 
 void Clear()

@@ -7,8 +7,10 @@
 
 namespace platform::progress {
 
-// After each frame; `framesDone` counts from the run's start.
-void FrameDone(long framesDone);
+// After each frame; `framesDone` counts from the run's start, of
+// `totalFrames` (or of no known total when not above 0). Only headless runs
+// show the line.
+void FrameDone(long framesDone, long totalFrames, bool headless);
 // Takes the line away, before another line goes to standard error and at
 // the end of the run; the next frame draws it again.
 void Clear();

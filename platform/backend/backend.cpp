@@ -1,0 +1,79 @@
+#include <poll.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "platform/backend/Backend.h"
+#include "platform/sound/CaptureSource.h"
+#include "platform/sound/dmusic/Output.h"
+
+namespace platform {
+namespace {
+
+const Backend* chosen = nullptr;
+
+bool Init()
+{
+    return true;
+}
+
+void Quit() {}
+
+bool CreateWindow(HWND, const char*, bool, int, int)
+{
+    return true;
+}
+
+void DestroyWindow(HWND) {}
+
+void ShowWindow(HWND, bool) {}
+
+void PumpEvents() {}
+
+void ShowCursor(bool) {}
+
+void Present(HWND, const std::uint32_t*, int, int, int, int) {}
+
+std::unique_ptr<sound::CaptureSource> OpenMicrophone(const std::string&, std::string* problem)
+{
+    *problem = "no sound devices without a window system";
+    return nullptr;
+}
+
+std::unique_ptr<sound::Output> OpenSpeakers(const std::string&, std::string* problem)
+{
+    *problem = "no sound devices without a window system";
+    return nullptr;
+}
+
+// Only the pump's own descriptors can wake a wait.
+const Backend none = {
+    "none",         Init,    Quit,       CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors,
+    ShowCursor,     Present, OpenMicrophone, OpenSpeakers,
+};
+
+} // namespace
+
+void WaitForDescriptors(pollfd* descriptors, int count, std::int64_t nanoseconds)
+{
+    const timespec timeout{static_cast<std::time_t>(nanoseconds / 1000000000),
+                           static_cast<long>(nanoseconds % 1000000000)};
+    ppoll(descriptors, static_cast<nfds_t>(count), &timeout, nullptr);
+}
+
+const Backend& NoWindowSystem()
+{
+    return none;
+}
+
+const Backend& CurrentBackend()
+{
+    return chosen ? *chosen : none;
+}
+
+void UseBackend(const Backend* backend)
+{
+    chosen = backend;
+}
+
+} // namespace platform
