@@ -319,8 +319,9 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
         group.vertices.resize(n);
         group.argb.resize(n);
         group.projected.resize(n);
-        group.snapped.resize(n);
-        group.clipCodes.resize(n);
+        group.snapped.resize(n + kStripReadAhead);
+        group.clipCodes.resize(n + kStripReadAhead);
+        group.candidates.resize((n + 63) / 64);
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
@@ -336,10 +337,14 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
         for (int i = 0; i < triangles; ++i) EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
         break;
     case Primitive::TriangleStrip:
-        // Every other triangle of a strip is turned round to keep one winding.
-        for (int i = 0; i < triangles; ++i) {
-            if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
-            else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
+        FindStripCandidates(group.snapped.data(), group.clipCodes.data(), triangles, input, group.candidates.data());
+        for (int word = 0; word * 64 < triangles; ++word) {
+            for (std::uint64_t bits = group.candidates[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 64 + __builtin_ctzll(bits);
+                // Every other triangle of a strip is turned round to keep one winding.
+                if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
+                else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
+            }
         }
         break;
     case Primitive::TriangleFan:

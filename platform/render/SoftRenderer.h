@@ -97,6 +97,7 @@ private:
         std::vector<ScreenVertex> projected;
         std::vector<FixedPoint> snapped;
         std::vector<std::uint8_t> clipCodes;
+        std::vector<std::uint64_t> candidates;  // a strip's triangles that may draw, a bit each
         struct TexelCache {
             bool valid = false;
             std::uint16_t state = 0;
