@@ -27,6 +27,34 @@ int VertexCount(Primitive primitive, int primitives) {
     return 0;
 }
 
+// The fields of a vertex the pipeline reads, side by side: lighting is
+// never on, so a normal is never read, and the tree's vertices are a third
+// normal.
+VertexLayout PackedLayout(const VertexLayout& layout) {
+    VertexLayout packed = layout;
+    int offset = layout.pretransformed ? 16 : 12;
+    if (layout.diffuseOffset >= 0) {
+        packed.diffuseOffset = offset;
+        offset += 4;
+    }
+    if (layout.texCoordOffset >= 0) {
+        packed.texCoordOffset = offset;
+        offset += 8;
+    }
+    packed.stride = offset;
+    return packed;
+}
+
+void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
+                  std::uint8_t* to) {
+    const int position = layout.pretransformed ? 16 : 12;
+    for (int i = 0; i < count; ++i, from += layout.stride, to += packed.stride) {
+        std::memcpy(to, from, static_cast<std::size_t>(position));
+        if (layout.diffuseOffset >= 0) std::memcpy(to + packed.diffuseOffset, from + layout.diffuseOffset, 4);
+        if (layout.texCoordOffset >= 0) std::memcpy(to + packed.texCoordOffset, from + layout.texCoordOffset, 8);
+    }
+}
+
 } // namespace
 
 int ResolveThreads(int threads) {
@@ -206,7 +234,8 @@ bool SoftRenderer::Draws(const float* matrix, Primitive primitive, int primitive
 void SoftRenderer::Record(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
                           const void* vertices, const VertexLayout& layout) {
     const int vertexCount = VertexCount(primitive, primitiveCount);
-    std::size_t bytes = static_cast<std::size_t>(vertexCount) * layout.stride;
+    const VertexLayout packed = PackedLayout(layout);
+    std::size_t bytes = static_cast<std::size_t>(vertexCount) * packed.stride;
     if (BatchFull(bytes, primitiveCount)) {
         frameComparable_ = false;
         Launch();
@@ -217,11 +246,17 @@ void SoftRenderer::Record(const RasterState& state, const float* matrix, Primiti
     command.vertexCount = vertexCount;
     command.primitiveCount = primitiveCount;
     command.primitive = primitive;
-    command.layout = layout;
+    command.layout = packed;
     command.state = RecordState(state);
     command.matrix = RecordMatrix(matrix);
     const auto* source = static_cast<const std::uint8_t*>(vertices);
-    recording_.vertexData.insert(recording_.vertexData.end(), source, source + bytes);
+    std::vector<std::uint8_t>& data = recording_.vertexData;
+    if (packed.stride == layout.stride) {
+        data.insert(data.end(), source, source + bytes);
+    } else {
+        data.resize(data.size() + bytes);
+        PackVertices(source, vertexCount, layout, packed, data.data() + command.vertexOffset);
+    }
     recording_.commands.push_back(command);
     recording_.triangles += primitiveCount;
 }
