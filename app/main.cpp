@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/Program.h"
 #include "platform/com.h"
 #include "platform/devices.h"
 #include "platform/log.h"
@@ -60,6 +61,7 @@ bool RunApp(std::string* failure)
 
 int Run(int argc, char** argv)
 {
+    IntroduceProgram();
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.action) {
     case CommandLine::Action::ShowHelp:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/Program.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/startup.h"
@@ -14,6 +15,10 @@ namespace fuzzing {
 namespace {
 
 char scratch[] = "/tmp/quorin-fuzz-XXXXXX";
+
+// Every target is the program to the platform, as the program's own entry
+// point tells it, before the first input.
+[[maybe_unused]] const bool introduced = (IntroduceProgram(), true);
 
 void RemoveScratch()
 {

@@ -7,6 +7,12 @@
 
 namespace platform {
 
+// Whose files these are: `program` names the per-user folders and the
+// installed share/PROGRAM/data; `dataFolder` is the folder the system's
+// names such as "data\X" start with. Told once at start, before any file
+// of the system's is opened.
+void SetFileLayout(const std::string& program, const std::string& dataFolder);
+
 // The path on this file system for one of the system's file names.
 // "data\memory.wav" becomes "data/memory.wav"; a name on a drive root such
 // as "c:\memory0.wav" lands in the private per-user directory. When the exact
@@ -14,13 +20,14 @@ namespace platform {
 // only in letter case, that entry's path is returned.
 //
 // Run from a directory without "data/" (installed), "data\X" reads the
-// first of $XDG_CONFIG_HOME/quorin/X, $XDG_STATE_HOME/quorin/X and the
-// installed share/quorin/data/X beside the program, and is written as
-// $XDG_STATE_HOME/quorin/X (the folders made private to the user).
+// first of $XDG_CONFIG_HOME/PROGRAM/X, $XDG_STATE_HOME/PROGRAM/X and the
+// installed share/PROGRAM/data/X beside the program, and is written as
+// $XDG_STATE_HOME/PROGRAM/X (the folders made private to the user), with
+// PROGRAM and data as SetFileLayout named them.
 std::string MapSystemPath(const char* systemName, bool forWriting = false);
 
-// The per-user folders of the installed layout (defaults ~/.config/quorin
-// and ~/.local/state/quorin); empty when neither variable nor HOME is set.
+// The per-user folders of the installed layout (defaults ~/.config/PROGRAM
+// and ~/.local/state/PROGRAM); empty when neither variable nor HOME is set.
 std::string ConfigFolder();
 std::string StateFolder();
 

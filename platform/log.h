@@ -10,7 +10,7 @@ namespace platform::log {
 
 enum class Level { Error, Info };
 
-// Who is logging ("quorin", "quorin-imageserver"); set once at start.
+// Who is logging (the program's name); told once at start.
 void SetProgram(const char* name);
 // Info lines are kept unless `quiet`; nothing at all is written unless
 // `enabled` (headless runs log only when asked to).

@@ -36,6 +36,7 @@ struct Backend {
     void (*Present)(HWND hwnd, const std::uint32_t* pixels, int width, int height, int pitch, int interval);
     // The sound devices: the microphone and the speakers that `wanted`
     // names (empty: the default); null with `problem` set when there is none.
+    // Null entries where the backend has no sound devices at all.
     std::unique_ptr<sound::CaptureSource> (*OpenMicrophone)(const std::string& wanted, std::string* problem);
     std::unique_ptr<sound::Output> (*OpenSpeakers)(const std::string& wanted, std::string* problem);
 };

@@ -4,8 +4,6 @@
 #include <ctime>
 
 #include "platform/backend/Backend.h"
-#include "platform/sound/CaptureSource.h"
-#include "platform/sound/dmusic/Output.h"
 
 namespace platform {
 namespace {
@@ -34,22 +32,10 @@ void ShowCursor(bool) {}
 
 void Present(HWND, const std::uint32_t*, int, int, int, int) {}
 
-std::unique_ptr<sound::CaptureSource> OpenMicrophone(const std::string&, std::string* problem)
-{
-    *problem = "no sound devices without a window system";
-    return nullptr;
-}
-
-std::unique_ptr<sound::Output> OpenSpeakers(const std::string&, std::string* problem)
-{
-    *problem = "no sound devices without a window system";
-    return nullptr;
-}
-
-// Only the pump's own descriptors can wake a wait.
+// Only the pump's own descriptors can wake a wait; there are no sound devices.
 const Backend none = {
-    "none",         Init,    Quit,       CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors,
-    ShowCursor,     Present, OpenMicrophone, OpenSpeakers,
+    "none",     Init,    Quit,    CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors,
+    ShowCursor, Present, nullptr, nullptr,
 };
 
 } // namespace

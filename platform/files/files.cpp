@@ -193,6 +193,17 @@ std::FILE* OpenText(std::FILE* raw)
 // not a checkout's: the system's "data\X" names then read the user's
 // settings, then what the program wrote (and the user's own assets), then
 // the installed assets, and write only under the per-user state folder.
+struct FileLayout {
+    std::string program;
+    std::string dataFolder;
+};
+
+FileLayout& Layout()
+{
+    static FileLayout layout;
+    return layout;
+}
+
 bool IsDirectory(const std::string& path)
 {
     struct stat info {};
@@ -201,7 +212,7 @@ bool IsDirectory(const std::string& path)
 
 bool RunsInstalled()
 {
-    return !IsDirectory("data");
+    return !IsDirectory(Layout().dataFolder);
 }
 
 bool StartsWithFolder(const std::string& path, const std::string& folder)
@@ -213,19 +224,20 @@ bool StartsWithFolder(const std::string& path, const std::string& folder)
 // "X" of "data/X"; empty for any other name.
 std::string DataLeaf(const std::string& path)
 {
-    return StartsWithFolder(path, "data") ? path.substr(5) : std::string();
+    const std::string& data = Layout().dataFolder;
+    return StartsWithFolder(path, data) ? path.substr(data.size() + 1) : std::string();
 }
 
 std::string HomeFolder(const char* variable, const char* fallback)
 {
     const char* value = std::getenv(variable);
     if (value && value[0] == '/')
-        return std::string(value) + "/quorin";
+        return std::string(value) + "/" + Layout().program;
     const char* home = std::getenv("HOME");
-    return home && *home ? std::string(home) + "/" + fallback + "/quorin" : std::string();
+    return home && *home ? std::string(home) + "/" + fallback + "/" + Layout().program : std::string();
 }
 
-// Beside the program: ".../bin/quorin" reads ".../share/quorin/data", so a
+// Beside the program: ".../bin/PROGRAM" reads ".../share/PROGRAM/data", so a
 // package and an install under any prefix both find their assets.
 std::string InstalledFolder()
 {
@@ -240,7 +252,7 @@ std::string InstalledFolder()
             return {};
         path.resize(slash);
     }
-    return path + "/share/quorin/data";
+    return path + "/share/" + Layout().program + "/" + Layout().dataFolder;
 }
 
 // The first of the three folders that holds the name, else the installed
@@ -323,6 +335,11 @@ std::string PrivateDirectory()
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     return IsPrivateFolder(folder) ? folder : std::string();
+}
+
+void SetFileLayout(const std::string& program, const std::string& dataFolder)
+{
+    Layout() = FileLayout{program, dataFolder};
 }
 
 std::string ConfigFolder()

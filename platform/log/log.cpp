@@ -11,7 +11,7 @@
 namespace platform::log {
 namespace {
 
-const char* program = "quorin";
+const char* program = "";
 bool enabled = true;
 bool quiet = false;
 

@@ -163,7 +163,7 @@ int WSAStartup(WORD versionRequested, WSADATA* data)
     const WORD requested = versionRequested > net::kHighestVersion ? net::kHighestVersion : versionRequested;
     data->wVersion = requested;
     data->wHighVersion = net::kHighestVersion;
-    std::strcpy(data->szDescription, "Quorin sockets over POSIX IPv4");
+    std::strcpy(data->szDescription, "POSIX sockets, IPv4");
     std::strcpy(data->szSystemStatus, "Running");
     ++net::startupCount;
     return 0;

@@ -83,8 +83,11 @@ std::unique_ptr<platform::sound::CaptureSource> OpenSource(MMRESULT* result)
         return std::make_unique<platform::sound::FileMicrophone>(std::move(voice), timeGetTime(), options.voiceStart,
                                                                  options.voiceRepeat);
     }
+    const auto open = platform::CurrentBackend().OpenMicrophone;
+    if (!open)
+        LastOpenProblem() = "no sound devices without a window system";
     std::unique_ptr<platform::sound::CaptureSource> microphone =
-        platform::CurrentBackend().OpenMicrophone(options.microphone, &LastOpenProblem());
+        open ? open(options.microphone, &LastOpenProblem()) : nullptr;
     if (!microphone) {
         platform::log::Error("microphone: missing (%s)", LastOpenProblem().c_str());
         *result = MMSYSERR_NODRIVER;

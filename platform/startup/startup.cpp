@@ -1,7 +1,7 @@
 #include "platform/startup.h"
 
 #include "platform/backend/Backend.h"
-#include "platform/backend/sdl/SdlDevice.h"
+#include "platform/backend/sdl/SdlDevices.h"
 #include "platform/core/clock.h"
 #include "platform/crt.h"
 #include "platform/d3d/SoftwareDevice.h"

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/backend/Backend.h"
+#include "platform/core/clock.h"
 #include "platform/runtime.h"
-#include "platform/startup.h"
 #include "tools/imageserver/ImageServer.h"
 
 namespace {
@@ -48,6 +49,17 @@ bool ParseNumber(const char* text, double* value)
     errno = 0;
     *value = std::strtod(text, &end);
     return end != text && *end == '\0' && errno == 0;
+}
+
+// The server needs no window system and no devices: the real clock, and the
+// headless backend for the pump's waits and the termination signals.
+void StartServerRuntime()
+{
+    platform::Options().headless = true;
+    platform::Options().realtime = true;
+    platform::clock::UseRealClock();
+    platform::UseBackend(&platform::HeadlessBackend());
+    platform::HeadlessBackend().Init();
 }
 
 } // namespace
@@ -90,12 +102,7 @@ int main(int argc, char** argv)
         }
     }
 
-    platform::Options().headless = true;
-    platform::Options().realtime = true;
-    if (!platform::StartRuntime()) {
-        platform::log::Error("%s", platform::LastFailure().c_str());
-        return kExitStartupFailed;
-    }
+    StartServerRuntime();
     int status = 0;
     {
         ServerSettings settings;
@@ -109,6 +116,6 @@ int main(int argc, char** argv)
             status = kExitStartupFailed;
         }
     }
-    platform::StopRuntime();
+    platform::CurrentBackend().Quit();
     return status;
 }

@@ -1,12 +1,11 @@
 #include "platform/backend/sdl/SdlDevice.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "platform/log.h"
-#include "platform/runtime.h"
 #include "platform/backend/sdl/SdlAudio.h"
+#include "platform/backend/sdl/SdlDevices.h"
+#include "platform/log.h"
 
 namespace platform::sound {
 namespace {
@@ -16,36 +15,6 @@ constexpr int kCloseTimeoutMilliseconds = 1000;
 // How often a device is looked at while open, and tried while away.
 constexpr std::uint64_t kLookEveryMilliseconds = 250;
 constexpr std::uint64_t kRetryEveryMilliseconds = 1000;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-const char* Kind(bool capture)
-{
-    return capture ? "capture" : "playback";
-}
-
-std::vector<std::string> DeviceNames(bool capture)
-{
-    std::vector<std::string> names;
-    const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
-    for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0))
-            names.emplace_back(name);
-    return names;
-}
-
-std::string Quoted(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "\"" : ", \"") + name + "\"";
-    return text.empty() ? "none" : text;
-}
 
 // SDL's name of the sound server's default device; empty where the driver
 // cannot tell.
@@ -79,53 +48,6 @@ bool IsNamed(const char* listed, const std::string& name)
 }
 
 } // namespace
-
-bool FindDevice(bool capture, const std::string& wanted, std::string* name, std::string* error)
-{
-    const std::vector<std::string> names = DeviceNames(capture);
-    const std::string part = Lower(wanted);
-    std::vector<std::string> matches;
-    for (const std::string& candidate : names) {
-        if (Lower(candidate) == part) {
-            *name = candidate;
-            return true;
-        }
-        if (Lower(candidate).find(part) != std::string::npos)
-            matches.push_back(candidate);
-    }
-    if (matches.size() == 1) {
-        *name = matches.front();
-        return true;
-    }
-    if (error)
-        *error = matches.empty() ? std::string("no ") + Kind(capture) + " device matches \"" + wanted +
-                                       "\" (there are: " + Quoted(names) + ")"
-                                 : "\"" + wanted + "\" matches more than one " + Kind(capture) +
-                                       " device: " + Quoted(matches);
-    return false;
-}
-
-bool CheckChosenDevices()
-{
-    const RuntimeOptions& options = Options();
-    if (options.headless)
-        return true;
-    const bool checkMicrophone = !options.microphone.empty() && options.voiceFile.empty();
-    if (!checkMicrophone && options.speakers.empty())
-        return true;
-    std::string error;
-    if (!sdl::AcquireAudio(&error)) {
-        NoteFailure("no sound devices to choose from (" + error + ")");
-        return false;
-    }
-    std::string name;
-    const bool found = (!checkMicrophone || FindDevice(true, options.microphone, &name, &error)) &&
-                       (options.speakers.empty() || FindDevice(false, options.speakers, &name, &error));
-    sdl::ReleaseAudio();
-    if (!found)
-        NoteFailure(error);
-    return found;
-}
 
 SdlDevice::SdlDevice(bool isCapture, const char* deviceRole, std::string wantedName, const SDL_AudioSpec& wantedSpec)
     : capture(isCapture), role(deviceRole), wanted(std::move(wantedName)), spec(wantedSpec)

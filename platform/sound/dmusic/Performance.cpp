@@ -54,7 +54,10 @@ bool Performance::OpenOutputs()
         return false;
     }
     if (!options.headless) {
-        std::unique_ptr<Output> speakers = CurrentBackend().OpenSpeakers(options.speakers, &error);
+        const auto open = CurrentBackend().OpenSpeakers;
+        if (!open)
+            error = "no sound output device: no window system";
+        std::unique_ptr<Output> speakers = open ? open(options.speakers, &error) : nullptr;
         if (!speakers) {
             NoteFailure(error);
             return false;
