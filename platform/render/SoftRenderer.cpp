@@ -513,16 +513,10 @@ void SoftRenderer::Launch() {
         auto* renderer = static_cast<SoftRenderer*>(self);
         renderer->SetUpGroup(renderer->groups_[g]);
     };
-    pool_.Start(groupsInUse_, setUp, this);
-    setupStarted_ = true;
+    auto raster = [](void* self, int band) { static_cast<SoftRenderer*>(self)->RasterBand(band); };
+    pool_.Start(groupsInUse_, setUp, Bands(), raster, this);
 }
 
-void SoftRenderer::DrawBatchInHand() {
-    if (!setupStarted_) return;
-    setupStarted_ = false;
-    pool_.Wait();
-    auto raster = [this](int band) { RasterBand(band); };
-    pool_.Run(Bands(), raster);
-}
+void SoftRenderer::DrawBatchInHand() { pool_.Wait(); }
 
 } // namespace platform::render

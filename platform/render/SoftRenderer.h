@@ -3,9 +3,10 @@
 // processing, clipping and setup split the batch's draws between threads;
 // rasterising splits the rows into blocks, each drawing the triangles that
 // reach it in submission order, so the picture does not depend on the
-// number of threads. A full batch is set up by the workers while the caller
-// records the next one, which then rasterises it with them before handing
-// on the next. All buffers are kept from frame to frame. A frame that repeats
+// number of threads. A full batch is set up and then rasterised by the
+// workers while the caller records the next one; the caller joins in only
+// when that one is full too (or the frame's pixels are asked for). All
+// buffers are kept from frame to frame. A frame that repeats
 // the last one call for call (a clear, then the same draws of the same
 // vertices with the same states, and no texture touched since) is not drawn
 // again: its pixels are already there. A waiting installation draws such
@@ -123,10 +124,12 @@ private:
     // Runs the pending clear and the recorded draws. A run in the middle of a
     // frame means the frame cannot be compared with the last one.
     void Execute();
-    // Draws the batch in hand, runs the pending clear, and starts setting up
-    // the recorded draws as the next batch in hand without waiting for it.
+    // Waits for the batch in hand to be drawn, runs the pending clear, and
+    // starts drawing the recorded draws as the next batch in hand without
+    // waiting for it.
     void Launch();
     void SplitIntoGroups();
+    // Joins in drawing the batch in hand and returns when it is drawn.
     void DrawBatchInHand();
     void RunClear(const ClearCall& clear);
     // The end of a frame: its pixels are asked for.
@@ -171,8 +174,7 @@ private:
     // read the other.
     alignas(64) Batch recording_;
     alignas(64) Batch inHand_;   // being set up or rasterised
-    alignas(64) bool setupStarted_ = false;  // the batch in hand is set up but not yet rasterised
-    ClearCall pendingClear_;
+    alignas(64) ClearCall pendingClear_;
     bool frameComparable_ = false;  // a clear, then one batch, so far this frame
     RecordedFrame lastFrame_;
     std::vector<SetupGroup> groups_;
