@@ -85,8 +85,6 @@ void SoftRenderer::Batch::Clear() {
 SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
     recording_.Reserve();
-    inHand_.Reserve();
-    lastFrame_.draws.Reserve();
 }
 
 // The workers may still be setting up a batch that refers to this object.
@@ -95,7 +93,6 @@ SoftRenderer::~SoftRenderer() { pool_.Wait(); }
 bool SoftRenderer::Resize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
     Finish();
-    lastFrame_.valid = false;
     width_ = width;
     height_ = height;
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
@@ -107,6 +104,8 @@ bool SoftRenderer::Resize(int width, int height) {
 
 void SoftRenderer::SetViewport(const Viewport& viewport) {
     if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return;
+    // The frame's batches do not say which viewport they were drawn in.
+    if (frameBatches_ > 0 || !recording_.commands.empty()) frameComparable_ = false;
     Execute();
     viewport_ = viewport;
 }
@@ -135,7 +134,15 @@ int SoftRenderer::Bands() const { return (height_ + kBandRows - 1) / kBandRows; 
 void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     Execute();
     pendingClear_ = ClearCall{true, flags, colour, z, viewport_};
+    frameClear_ = pendingClear_;
     frameComparable_ = true;
+    frameBatches_ = 0;
+    holding_ = last_.valid && SameClear(last_.clear, frameClear_);
+}
+
+bool SoftRenderer::SameClear(const ClearCall& a, const ClearCall& b) {
+    return a.flags == b.flags && a.colour == b.colour && std::memcmp(&a.z, &b.z, sizeof a.z) == 0 &&
+           std::memcmp(&a.viewport, &b.viewport, sizeof a.viewport) == 0;
 }
 
 void SoftRenderer::RunClear(const ClearCall& clear) {
@@ -236,10 +243,7 @@ void SoftRenderer::Record(const RasterState& state, const float* matrix, Primiti
     const int vertexCount = VertexCount(primitive, primitiveCount);
     const VertexLayout packed = PackedLayout(layout);
     std::size_t bytes = static_cast<std::size_t>(vertexCount) * packed.stride;
-    if (BatchFull(bytes, primitiveCount)) {
-        frameComparable_ = false;
-        Launch();
-    }
+    if (BatchFull(bytes, primitiveCount)) CloseBatch();
 
     Command command;
     command.vertexOffset = static_cast<std::uint32_t>(recording_.vertexData.size());
@@ -269,7 +273,7 @@ void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t 
     // which the triangles of a draw nearly always share.
     SetupGroup::TexelCache& cache = group.texelCache;
     if (!cache.valid || cache.state != command.state || cache.flat != flat || cache.argb != argb) {
-        const bool textured = TexelMatters(inHand_.states[command.state], flat, argb);
+        const bool textured = TexelMatters(inHand_->states[command.state], flat, argb);
         cache = SetupGroup::TexelCache{true, command.state, flat, argb, textured};
     }
     input.textured = cache.textured;
@@ -282,7 +286,7 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
     input.top = std::max(viewport_.y, 0);
     input.right = std::min(viewport_.x + viewport_.width, width_) - 1;
     input.bottom = std::min(viewport_.y + viewport_.height, height_) - 1;
-    input.cull = inHand_.states[command.state].cull;
+    input.cull = inHand_->states[command.state].cull;
     input.winding = 0;
     const std::uint32_t* argb = group.argb.data();
     bool oneColor = true;
@@ -360,8 +364,8 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
-    ProcessVertices(inHand_.vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &inHand_.matrices[command.matrix], group.vertices.data(), group.argb.data());
+    ProcessVertices(inHand_->vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
+                    &inHand_->matrices[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
                     group.projected.data(), group.snapped.data(), group.clipCodes.data());
     SetupInput input = CommandInput(command, group);
@@ -391,7 +395,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
 void SoftRenderer::SetUpGroup(SetupGroup& group) {
     group.triangleCount = 0;
     group.texelCache.valid = false;
-    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(inHand_.commands[i], group);
+    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(inHand_->commands[i], group);
     BinTriangles(group);
 }
 
@@ -425,7 +429,7 @@ void SoftRenderer::RasterBand(int band) {
             // Another thread set the triangles up: fetch the next few while this one is drawn.
             if (k + kPrefetchAhead < end) __builtin_prefetch(&group.triangles[group.bandTriangles[k + kPrefetchAhead]]);
             const Triangle& t = group.triangles[group.bandTriangles[k]];
-            RasterTriangle(t, inHand_.states[t.state], rows, target);
+            RasterTriangle(t, inHand_->states[t.state], rows, target);
         }
     }
 }
@@ -434,80 +438,112 @@ void SoftRenderer::RasterBand(int band) {
 // goes: what the next frame shows can no longer be taken from this one.
 void SoftRenderer::Finish() {
     Execute();
-    lastFrame_.valid = false;
+    last_.valid = false;
 }
 
 void SoftRenderer::FinishFrame() {
-    const bool comparable = frameComparable_ && pendingClear_.pending;
+    // Asked again with nothing new since: the frame stays what it was.
+    if (!frameComparable_ && !holding_ && !pendingClear_.pending && recording_.commands.empty()) {
+        DrawBatchInHand();
+        return;
+    }
+    if (frameComparable_) {
+        CloseBatch();
+        if (holding_ && frameBatches_ == last_.batches &&
+            std::memcmp(&last_.viewport, &viewport_, sizeof viewport_) == 0) {
+            // A repeat of the last frame: its pixels are already there.
+            pendingClear_.pending = false;
+            holding_ = false;
+            frameComparable_ = false;
+            return;
+        }
+    }
+    const bool keep = frameComparable_;
     frameComparable_ = false;
-    if (comparable && RepeatsLastFrame()) {
-        pendingClear_.pending = false;
+    Execute();
+    last_ = keep ? LastFrame{true, frameClear_, viewport_, frameBatches_} : LastFrame{};
+}
+
+bool SoftRenderer::SameDraws(const Batch& a, const Batch& b) {
+    auto sameBytes = [](const auto& x, const auto& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+    };
+    return a.triangles == b.triangles && a.commands == b.commands && a.states == b.states &&
+           sameBytes(a.matrices, b.matrices) && sameBytes(a.vertexData, b.vertexData);
+}
+
+void SoftRenderer::CloseBatch() {
+    if (recording_.commands.empty()) return;
+    if (holding_ && frameBatches_ < last_.batches && SameDraws(recording_, *frame_[frameBatches_])) {
+        ++frameBatches_;
         recording_.Clear();
         return;
     }
-    if (comparable) KeepAsLastFrame();
-    else lastFrame_.valid = false;
-    Execute();
+    DrawHeldBatches();
+    LaunchRecorded();
 }
 
-bool SoftRenderer::RepeatsLastFrame() const {
-    const RecordedFrame& last = lastFrame_;
-    auto sameBytes = [](const auto& a, const auto& b) {
-        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-    };
-    const ClearCall& clear = pendingClear_;
-    const Batch& draws = recording_;
-    return last.valid && last.clear.flags == clear.flags && last.clear.colour == clear.colour &&
-           std::memcmp(&last.clear.z, &clear.z, sizeof clear.z) == 0 &&
-           std::memcmp(&last.clear.viewport, &clear.viewport, sizeof clear.viewport) == 0 &&
-           std::memcmp(&last.viewport, &viewport_, sizeof viewport_) == 0 &&
-           sameBytes(last.draws.vertexData, draws.vertexData) && last.draws.commands == draws.commands &&
-           last.draws.states == draws.states && sameBytes(last.draws.matrices, draws.matrices);
+void SoftRenderer::DrawHeldBatches() {
+    if (!holding_) return;
+    holding_ = false;
+    for (int k = 0; k < frameBatches_; ++k) Launch(frame_[k].get());
 }
 
-// Copies into buffers kept from frame to frame: after the first frames
-// nothing is allocated.
-void SoftRenderer::KeepAsLastFrame() {
-    lastFrame_.valid = true;
-    lastFrame_.clear = pendingClear_;
-    lastFrame_.viewport = viewport_;
-    lastFrame_.draws = recording_;
+// The recorded batch takes the place of the last frame's at its position,
+// whose buffers record the next one: nothing is copied, and the last frame
+// is no longer whole.
+void SoftRenderer::LaunchRecorded() {
+    if (frame_.size() <= static_cast<std::size_t>(frameBatches_)) {
+        frame_.push_back(std::make_unique<Batch>());
+        frame_.back()->Reserve();
+    }
+    Batch& slot = *frame_[frameBatches_];
+    last_.valid = false;
+    std::swap(slot, recording_);
+    recording_.Clear();
+    ++frameBatches_;
+    Launch(&slot);
 }
 
 void SoftRenderer::Execute() {
-    frameComparable_ = frameComparable_ && recording_.commands.empty();
-    Launch();
+    if (!recording_.commands.empty() || (holding_ && frameBatches_ > 0)) frameComparable_ = false;
+    DrawHeldBatches();
+    if (!recording_.commands.empty()) LaunchRecorded();
+    RunPendingClear();
     DrawBatchInHand();
+}
+
+// Drawing anything means the buffers no longer hold the last frame alone.
+void SoftRenderer::RunPendingClear() {
+    if (!pendingClear_.pending) return;
+    pendingClear_.pending = false;
+    last_.valid = false;
+    RunClear(pendingClear_);
 }
 
 // Splits the batch in hand between the set-up groups by triangle count.
 void SoftRenderer::SplitIntoGroups() {
-    int groups = static_cast<int>(std::min(groups_.size(), inHand_.commands.size()));
+    int groups = static_cast<int>(std::min(groups_.size(), inHand_->commands.size()));
     std::size_t command = 0;
     int done = 0;
     for (int g = 0; g < groups; ++g) {
         SetupGroup& group = groups_[g];
         group.firstCommand = command;
-        int target = static_cast<int>(static_cast<long long>(inHand_.triangles) * (g + 1) / groups);
-        while (command < inHand_.commands.size() && (done < target || command == group.firstCommand)) {
-            done += inHand_.commands[command].primitiveCount;
+        int target = static_cast<int>(static_cast<long long>(inHand_->triangles) * (g + 1) / groups);
+        while (command < inHand_->commands.size() && (done < target || command == group.firstCommand)) {
+            done += inHand_->commands[command].primitiveCount;
             ++command;
         }
-        if (g == groups - 1) command = inHand_.commands.size();
+        if (g == groups - 1) command = inHand_->commands.size();
         group.endCommand = command;
     }
     groupsInUse_ = groups;
 }
 
-void SoftRenderer::Launch() {
+void SoftRenderer::Launch(const Batch* batch) {
     DrawBatchInHand();
-    if (pendingClear_.pending) {
-        pendingClear_.pending = false;
-        RunClear(pendingClear_);
-    }
-    if (recording_.commands.empty()) return;
-    std::swap(inHand_, recording_);
-    recording_.Clear();
+    RunPendingClear();
+    inHand_ = batch;
     SplitIntoGroups();
     auto setUp = [](void* self, int g) {
         auto* renderer = static_cast<SoftRenderer*>(self);

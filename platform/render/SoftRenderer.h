@@ -6,14 +6,17 @@
 // number of threads. A full batch is set up and then rasterised by the
 // workers while the caller records the next one; the caller joins in only
 // when that one is full too (or the frame's pixels are asked for). All
-// buffers are kept from frame to frame. A frame that repeats
-// the last one call for call (a clear, then the same draws of the same
-// vertices with the same states, and no texture touched since) is not drawn
-// again: its pixels are already there. A waiting installation draws such
-// frames for as long as nobody comes.
+// buffers are kept from frame to frame. A frame that repeats the last one
+// call for call (a clear, then the same draws of the same vertices with the
+// same states, and no texture touched since) is not drawn again: its pixels
+// are already there. Its batches are compared with the last frame's as they
+// fill and held back while they match. A waiting installation draws such
+// frames for as long as nobody comes, and a tree grown whole stands still
+// for a second before it dissolves.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/render/Pipeline.h"
@@ -81,12 +84,13 @@ private:
         void Reserve();
         void Clear();
     };
-    // What a frame asked for, kept to tell whether the next frame repeats it.
-    struct RecordedFrame {
+    // What the last frame asked for, to tell whether the next one repeats
+    // it; its batches are the first `batches` of frame_.
+    struct LastFrame {
         bool valid = false;
         ClearCall clear;
         Viewport viewport;
-        Batch draws;
+        int batches = 0;
     };
     // One thread's share of a batch's set-up work and what it produced, on
     // cache lines no other thread writes.
@@ -121,21 +125,28 @@ private:
     };
 
     const float* WorldViewProjection(const DrawState& state);
-    // Runs the pending clear and the recorded draws. A run in the middle of a
-    // frame means the frame cannot be compared with the last one.
+    // Runs the pending clear and everything recorded or held back, and
+    // returns when it is drawn. A run in the middle of a frame means the
+    // frame cannot be compared with the last one.
     void Execute();
     // Waits for the batch in hand to be drawn, runs the pending clear, and
-    // starts drawing the recorded draws as the next batch in hand without
-    // waiting for it.
-    void Launch();
+    // starts drawing `batch` as the next batch in hand without waiting for it.
+    void Launch(const Batch* batch);
     void SplitIntoGroups();
     // Joins in drawing the batch in hand and returns when it is drawn.
     void DrawBatchInHand();
     void RunClear(const ClearCall& clear);
+    void RunPendingClear();
     // The end of a frame: its pixels are asked for.
     void FinishFrame();
-    bool RepeatsLastFrame() const;
-    void KeepAsLastFrame();
+    static bool SameClear(const ClearCall& a, const ClearCall& b);
+    static bool SameDraws(const Batch& a, const Batch& b);
+    // The recorded draws are a batch of the frame: held back while the frame
+    // repeats the last one so far, else drawn.
+    void CloseBatch();
+    // The frame turns out not to repeat the last one: the batches held back are drawn.
+    void DrawHeldBatches();
+    void LaunchRecorded();
     bool BatchFull(std::size_t vertexBytes, int triangles) const;
     // Whether a draw can put anything on the screen; decodes its vertex format into `layout`.
     bool Draws(const float* matrix, Primitive primitive, int primitiveCount, const void* vertices, std::uint32_t fvf,
@@ -170,13 +181,18 @@ private:
     std::vector<std::uint16_t> depth_;
     WorkerPool pool_;
 
-    // Each on cache lines of its own: the caller fills one while the workers
-    // read the other.
+    // On cache lines of its own: the caller fills it while the workers read
+    // the batch in hand.
     alignas(64) Batch recording_;
-    alignas(64) Batch inHand_;   // being set up or rasterised
-    alignas(64) ClearCall pendingClear_;
-    bool frameComparable_ = false;  // a clear, then one batch, so far this frame
-    RecordedFrame lastFrame_;
+    // This frame's batches so far, then the last frame's after them.
+    alignas(64) std::vector<std::unique_ptr<Batch>> frame_;
+    int frameBatches_ = 0;             // of frame_, this frame's (held back or drawn)
+    const Batch* inHand_ = nullptr;    // being set up or rasterised
+    ClearCall pendingClear_;
+    ClearCall frameClear_;             // the clear this frame began with
+    bool frameComparable_ = false;     // a clear, and no run in the middle, so far this frame
+    bool holding_ = false;             // this frame's batches so far are the last frame's, and none is drawn
+    LastFrame last_;
     std::vector<SetupGroup> groups_;
     int groupsInUse_ = 0;
 
