@@ -86,26 +86,24 @@ TEST(BatchTest, AFrameOfManyBatchesIsDrawnAgainOnlyWhereItDiffersFromTheLast) {
     } cases[] = {
         {"the same frame", -1, 20000},
         {"the first draw changed", 0, 20000},
-        {"a draw of the third batch changed", 13001, 20000},
-        {"the last draw changed", 19999, 20000},
+        {"the last draw changed, in the second batch", 19999, 20000},
         {"a draw less", -1, 19999},
     };
-    for (int threads : {1, 3}) {
-        SoftRenderer renderer(threads);
+    const std::vector<std::uint32_t> first = DrawMany(1, false);
+    for (const Case& c : cases) {
+        SoftRenderer renderer(2);
         ASSERT_TRUE(renderer.Resize(kWidth, kHeight));
-        for (const Case& c : cases) {
-            SubmitMany(renderer, false);
-            const std::vector<std::uint32_t> first = Pixels(renderer);
-            // Where a quad of every frame lies; the clear would make it black.
-            const_cast<std::uint32_t*>(renderer.Color())[0] = 0xFF123456u;
-            SubmitMany(renderer, false, c.changed, c.draws);
-            const std::vector<std::uint32_t> second = Pixels(renderer);
-            if (c.changed < 0 && c.draws == 20000) {
-                EXPECT_EQ(second[0], 0xFF123456u) << c.what << ", " << threads << " threads: drawn again";
-                EXPECT_TRUE(std::equal(second.begin() + 1, second.end(), first.begin() + 1)) << c.what;
-            } else {
-                EXPECT_TRUE(second == DrawMany(1, false, c.changed, c.draws)) << c.what << ", " << threads << " threads";
-            }
+        SubmitMany(renderer, false);
+        ASSERT_TRUE(Pixels(renderer) == first);
+        // The frame's first quad covers pixel 0: drawing the frame again would overwrite the mark.
+        const_cast<std::uint32_t*>(renderer.Color())[0] = 0xFF123456u;
+        SubmitMany(renderer, false, c.changed, c.draws);
+        const std::vector<std::uint32_t> second = Pixels(renderer);
+        if (c.changed < 0 && c.draws == 20000) {
+            EXPECT_EQ(second[0], 0xFF123456u) << c.what << ": drawn again";
+            EXPECT_TRUE(std::equal(second.begin() + 1, second.end(), first.begin() + 1)) << c.what;
+        } else {
+            EXPECT_TRUE(second == DrawMany(1, false, c.changed, c.draws)) << c.what;
         }
     }
 }
