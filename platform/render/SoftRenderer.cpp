@@ -486,23 +486,26 @@ void SoftRenderer::CloseBatch() {
 void SoftRenderer::DrawHeldBatches() {
     if (!holding_) return;
     holding_ = false;
-    for (int k = 0; k < frameBatches_; ++k) Launch(frame_[k].get());
+    for (int k = 0; k < frameBatches_; ++k) Launch(static_cast<std::size_t>(k));
 }
 
 // The recorded batch takes the place of the last frame's at its position,
 // whose buffers record the next one: nothing is copied, and the last frame
-// is no longer whole.
+// is no longer whole. A frame that cannot be compared with the next keeps
+// none of its batches: they take turns in two places, so that draws finished
+// one by one (a texture changed after each) need no more.
 void SoftRenderer::LaunchRecorded() {
-    if (frame_.size() <= static_cast<std::size_t>(frameBatches_)) {
+    const std::size_t place = frameComparable_ ? static_cast<std::size_t>(frameBatches_) : (inHandPlace_ == 0 ? 1 : 0);
+    while (frame_.size() <= place) {
         frame_.push_back(std::make_unique<Batch>());
         frame_.back()->Reserve();
     }
-    Batch& slot = *frame_[frameBatches_];
+    Batch& slot = *frame_[place];
     last_.valid = false;
     std::swap(slot, recording_);
     recording_.Clear();
     ++frameBatches_;
-    Launch(&slot);
+    Launch(place);
 }
 
 void SoftRenderer::Execute() {
@@ -540,10 +543,11 @@ void SoftRenderer::SplitIntoGroups() {
     groupsInUse_ = groups;
 }
 
-void SoftRenderer::Launch(const Batch* batch) {
+void SoftRenderer::Launch(std::size_t place) {
     DrawBatchInHand();
     RunPendingClear();
-    inHand_ = batch;
+    inHandPlace_ = place;
+    inHand_ = frame_[place].get();
     SplitIntoGroups();
     auto setUp = [](void* self, int g) {
         auto* renderer = static_cast<SoftRenderer*>(self);

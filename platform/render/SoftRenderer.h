@@ -130,8 +130,9 @@ private:
     // frame cannot be compared with the last one.
     void Execute();
     // Waits for the batch in hand to be drawn, runs the pending clear, and
-    // starts drawing `batch` as the next batch in hand without waiting for it.
-    void Launch(const Batch* batch);
+    // starts drawing the batch at `place` in frame_ as the next batch in
+    // hand without waiting for it.
+    void Launch(std::size_t place);
     void SplitIntoGroups();
     // Joins in drawing the batch in hand and returns when it is drawn.
     void DrawBatchInHand();
@@ -188,6 +189,7 @@ private:
     alignas(64) std::vector<std::unique_ptr<Batch>> frame_;
     int frameBatches_ = 0;             // of frame_, this frame's (held back or drawn)
     const Batch* inHand_ = nullptr;    // being set up or rasterised
+    std::size_t inHandPlace_ = 0;      // its place in frame_
     ClearCall pendingClear_;
     ClearCall frameClear_;             // the clear this frame began with
     bool frameComparable_ = false;     // a clear, and no run in the middle, so far this frame
