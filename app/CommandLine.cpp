@@ -178,6 +178,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     return line;
 }
 
+std::vector<std::string> OptionNames()
+{
+    std::vector<std::string> names = {"--help", "--version", "--list-devices"};
+    for (const auto& [name, spec] : Specs())
+        names.push_back(name);
+    return names;
+}
+
 std::string UsageText()
 {
     return "usage: quorin [options]\n"

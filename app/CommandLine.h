@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
 
@@ -15,5 +16,7 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+// Every option the parser takes, as written on the command line.
+std::vector<std::string> OptionNames();
 std::string VersionNumber();
 std::string VersionText();

@@ -52,8 +52,8 @@ bool RunApp(std::string* failure)
             *failure = app.StartupFailure();
         }
     }
-    // The apartment is left only after a loop that ran, as the program
-    // always did; a failed start-up leaves it to process exit.
+    // The apartment is left only after a loop that ran; a failed start-up
+    // leaves it to process exit.
     if (started)
         CoUninitialize();
     return started;

@@ -44,7 +44,7 @@ int EventFinish::Opacity(int n)
     return static_cast<int>(255.0f - remaining);
 }
 
-// Escape is no longer watched: the finish always runs to its end.
+// Escape is not watched here: the finish always runs to its end.
 Event* EventFinish::Update(EventManager&)
 {
     if (!Live())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/Vector3.h"
+#include "platform/core/matrix.h"
 
 void Matrix4::SetIdentity()
 {
@@ -23,21 +24,10 @@ Matrix4& Matrix4::CopyFrom(const Matrix4& source)
     return *this;
 }
 
-// Row i of the product is right's rows weighted by row i, added in order of
-// k: every element gets the sums of the textbook loop, and a whole row can
-// stay in one vector register.
 Matrix4& Matrix4::Multiply(Matrix4& out, const Matrix4& right) const
 {
-    Matrix4 product;
-    for (int i = 0; i < 4; ++i) {
-        float row[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int k = 0; k < 4; ++k)
-            for (int j = 0; j < 4; ++j)
-                row[j] += m[i][k] * right.m[k][j];
-        for (int j = 0; j < 4; ++j)
-            product.m[i][j] = row[j];
-    }
-    return out.CopyFrom(product);
+    platform::MultiplyMatrices(&m[0][0], &right.m[0][0], &out.m[0][0]);
+    return out;
 }
 
 Matrix4& Matrix4::InverseAffine(Matrix4& out) const

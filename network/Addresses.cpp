@@ -1,11 +1,23 @@
 #include "network/Addresses.h"
 
+#include <cstring>
+
 hostent* ResolveHost(const char* host)
 {
     if (hostent* entry = gethostbyname(host))
         return entry;
     const ULONG address = inet_addr(host);
     return gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET);
+}
+
+bool FirstAddressOf(const char* host, ULONG* address, std::int16_t* family)
+{
+    const hostent* entry = ResolveHost(host);
+    if (!entry)
+        return false;
+    std::memcpy(address, entry->h_addr_list[0], 4);
+    *family = entry->h_addrtype;
+    return true;
 }
 
 sockaddr_in MakeAddress(ULONG address, int port)

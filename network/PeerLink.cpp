@@ -18,7 +18,7 @@ bool PeerLink::Start(HWND linkWindow, INT role, const char* linkHost, int linkPo
         return false;
     host = linkHost ? linkHost : "";
     port = PortAsUsed(linkPort);
-    // The port is used as 16 bits, as it always was; the operator is told.
+    // The port is used as its low 16 bits; the operator is told.
     if (port != linkPort)
         platform::log::Info("image link: port %d is out of range 0-65535, port %d is used", linkPort, port);
     Report(Status::Connecting);
@@ -106,8 +106,8 @@ void PeerLink::TryAgain(DWORD now)
         LinkDown(Status::Unreachable, WSAGetLastError());
 }
 
-// The specified link only reports; a link that reconnects gives up the
-// connection (it runs for weeks: no handle may pile up), forgets its slot
+// Without --reconnect the link only reports; a link that reconnects gives up
+// the connection (it runs for weeks: no handle may pile up), forgets its slot
 // and the last picture, and waits for its next try.
 void PeerLink::LinkDown(Status why, int detail)
 {

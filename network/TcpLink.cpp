@@ -1,7 +1,5 @@
 #include "network/TcpLink.h"
 
-#include <cstring>
-
 #include "network/Addresses.h"
 #include "network/PeerBase.h"
 
@@ -33,15 +31,14 @@ bool TcpLink::Connect(const char* host, int port)
 {
     if (!OpenServerSocket())
         return false;
-    const hostent* entry = ResolveHost(host);
-    if (!entry) {
+    ULONG address = 0;
+    std::int16_t family = 0;
+    if (!FirstAddressOf(host, &address, &family)) {
         closesocket(owner->slots[0].socket);
         owner->slots[0].socket = 0;
         return false;
     }
-    ULONG first;
-    std::memcpy(&first, entry->h_addr_list[0], 4);
-    return ConnectServerSocket(first, entry->h_addrtype, port);
+    return ConnectServerSocket(address, family, port);
 }
 
 bool TcpLink::ConnectTo(ULONG address, int port)

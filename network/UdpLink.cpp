@@ -1,7 +1,5 @@
 #include "network/UdpLink.h"
 
-#include <cstring>
-
 #include "network/Addresses.h"
 #include "network/PeerBase.h"
 
@@ -26,12 +24,9 @@ bool UdpLink::Start(PeerBase* linkOwner, HWND linkWindow, INT linkRole, const ch
 // and the server learns it from that datagram.
 bool UdpLink::OpenSocket(const char* host, int port)
 {
-    const hostent* entry = ResolveHost(host);
-    if (!entry)
-        return false;
-    ULONG first;
-    std::memcpy(&first, entry->h_addr_list[0], 4);
-    return AimAt(first, port);
+    ULONG address = 0;
+    std::int16_t family = 0;
+    return FirstAddressOf(host, &address, &family) && AimAt(address, port);
 }
 
 bool UdpLink::AimAt(ULONG address, int port)

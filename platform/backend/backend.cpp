@@ -1,9 +1,9 @@
+#include "platform/backend/Backend.h"
+
 #include <poll.h>
 
 #include <cstdint>
 #include <ctime>
-
-#include "platform/backend/Backend.h"
 
 namespace platform {
 namespace {

@@ -96,19 +96,6 @@ bool DeviceTexture::Allocate(UINT width, UINT height, UINT levels)
     return true;
 }
 
-ULONG DeviceTexture::AddRef()
-{
-    return ++references;
-}
-
-ULONG DeviceTexture::Release()
-{
-    ULONG left = --references;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT DeviceTexture::GetDevice(IDirect3DDevice9** device)
 {
     if (!device)

@@ -12,7 +12,7 @@ namespace platform::d3d {
 
 class SoftwareDevice;
 
-class DeviceTexture final : public IDirect3DTexture9 {
+class DeviceTexture final : public RefCounted<IDirect3DTexture9> {
 public:
     // `levels` 0 makes the full chain down to 1 x 1.
     static HRESULT Create(SoftwareDevice* device, UINT width, UINT height, UINT levels, D3DFORMAT format,
@@ -22,8 +22,6 @@ public:
     const render::TextureView& View() const { return view; }
     const SoftwareDevice* Owner() const { return owner; }
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** device) override;
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
@@ -35,7 +33,6 @@ private:
     ~DeviceTexture() override;
     bool Allocate(UINT width, UINT height, UINT levels);
 
-    ULONG references = 1;
     SoftwareDevice* owner;
     D3DFORMAT format;
     D3DPOOL pool;

@@ -1,7 +1,7 @@
 // IDirect3D9: makes software devices, refusing the combinations a test armed.
 #pragma once
 
-#include "platform/d3d/RefCounted.h"
+#include "platform/com.h"
 #include "platform/d3d9.h"
 
 namespace platform::d3d {

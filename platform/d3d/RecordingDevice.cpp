@@ -1,7 +1,7 @@
 #include "platform/d3d/RecordingDevice.h"
 
 #include "platform/d3d/CallBuilder.h"
-#include "platform/d3d/RefCounted.h"
+#include "platform/com.h"
 #include "platform/d3d/SoftwareDevice.h"
 
 namespace platform::d3d {

@@ -1,6 +1,7 @@
 #include "platform/d3dx/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -40,23 +41,14 @@ Layout LayoutOf(DWORD fvf)
     return l;
 }
 
-class ByteBuffer : public ID3DXBuffer {
+class ByteBuffer : public RefCounted<ID3DXBuffer> {
 public:
     explicit ByteBuffer(size_t size) : bytes(size) {}
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override
-    {
-        const ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return bytes.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes.size()); }
 
 private:
     ~ByteBuffer() override = default;
-    std::atomic<ULONG> references{1};
     std::vector<uint8_t> bytes;
 };
 
@@ -134,19 +126,6 @@ Mesh::~Mesh()
 {
     if (device)
         device->Release();
-}
-
-ULONG Mesh::AddRef()
-{
-    return ++references;
-}
-
-ULONG Mesh::Release()
-{
-    const ULONG left = --references;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 DWORD Mesh::GetNumFaces()

@@ -2,7 +2,6 @@
 // memory, 16-bit triangle indices and one attribute per face.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -14,13 +13,11 @@ namespace platform::d3dx {
 // the format holds anything else or no position.
 UINT VertexSize(DWORD fvf);
 
-class Mesh : public ID3DXMesh {
+class Mesh : public RefCounted<ID3DXMesh> {
 public:
     Mesh(IDirect3DDevice9* device, DWORD fvf, std::vector<uint8_t> vertices, std::vector<uint16_t> indices,
          std::vector<DWORD> attributes);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT DrawSubset(DWORD attributeId) override;
     DWORD GetNumFaces() override;
@@ -48,7 +45,6 @@ private:
     void SortByAttribute(std::vector<DWORD>& faceOrder);
     void RenumberVertices(bool dropUnused, std::vector<DWORD>& vertexOrder);
 
-    std::atomic<ULONG> references{1};
     IDirect3DDevice9* device;
     DWORD fvf;
     UINT stride;

@@ -1,5 +1,6 @@
 #include "platform/d3dx/MeshXFile.h"
 
+#include "platform/core/matrix.h"
 #include "platform/d3dx/MeshXTokens.h"
 
 #include <cmath>
@@ -233,20 +234,6 @@ void TransformPoint(const Matrix m, float* p, float w)
         p[c] = out[c];
 }
 
-void Multiply(const Matrix a, const Matrix b, Matrix out)
-{
-    Matrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                s += a[i * 4 + k] * b[k * 4 + j];
-            r[i * 4 + j] = s;
-        }
-    for (int i = 0; i < 16; ++i)
-        out[i] = r[i];
-}
-
 const Node* FindChild(const Node& node, std::string_view type)
 {
     for (const auto& child : node.children)
@@ -308,7 +295,7 @@ private:
             if (!values.Floats(local, 16))
                 return Fail(values.Error());
         }
-        Multiply(local, parent, world);
+        MultiplyMatrices(local, parent, world);
         return true;
     }
 

@@ -45,14 +45,6 @@ struct SpriteVertex {
 
 Sprite::Sprite(IDirect3DDevice9* device) : device(device) { device->AddRef(); }
 
-ULONG Sprite::AddRef() { return ++references; }
-
-ULONG Sprite::Release() {
-    ULONG left = --references;
-    if (left == 0) delete this;
-    return left;
-}
-
 Sprite::~Sprite() {
     if (drawing) End();
     device->Release();

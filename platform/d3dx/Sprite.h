@@ -7,13 +7,11 @@
 
 namespace platform::d3dx {
 
-class Sprite final : public ID3DXSprite {
+class Sprite final : public RefCounted<ID3DXSprite> {
 public:
     // Keeps a reference to `device` for as long as the sprite lives.
     explicit Sprite(IDirect3DDevice9* device);
 
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Begin() override;
     HRESULT Draw(IDirect3DTexture9* texture, const RECT* sourceRect, const D3DXVECTOR2* scaling,
                  const D3DXVECTOR2* rotationCentre, float rotation, const D3DXVECTOR2* translation,
@@ -44,7 +42,6 @@ private:
     void SaveStates();
     void RestoreStates();
 
-    ULONG references = 1;
     IDirect3DDevice9* device;
     bool drawing = false;
     DWORD savedRender[kRenderSettings]{};

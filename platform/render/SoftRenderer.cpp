@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/matrix.h"
 #include "platform/render/stages.h"
 
 namespace platform::render {
@@ -435,7 +436,7 @@ void SoftRenderer::RasterBand(int band) {
 }
 
 // Called from outside between draws, before texels change or a texture
-// goes: what the next frame shows can no longer be taken from this one.
+// goes: what the next frame shows cannot be taken from this one then.
 void SoftRenderer::Finish() {
     Execute();
     last_.valid = false;

@@ -14,10 +14,6 @@ namespace platform::render {
 RasterState CompileState(const DrawState& state);
 Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 
-// vertex.cpp: `out` = `a` x `b`, 4 x 4 floats row by row, as the matrices
-// a draw's vertices are transformed by are made.
-void MultiplyMatrices(const float* a, const float* b, float* out);
-
 // vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
 // it is not read for pre-transformed vertices. `argb` receives each vertex's
 // diffuse colour as stored (white when the format has none).

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/App.h"
 #include "platform/core/clock.h"
 #include "platform/runtime.h"
@@ -38,38 +43,34 @@ TEST_F(AppTest, StartsWithoutConfigurationFile)
     EXPECT_TRUE(app.StartupFailure().empty());
 }
 
-TEST_F(AppTest, FrameRunsAfter51MillisecondsNotAfter50)
+// Ticks at the given clock readings and whether each one ran a frame: a
+// frame runs once more than the frame period has passed since the last one,
+// across the clock's wrap, and frames missed are not made up.
+struct TickCase {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, bool>> ticks;
+};
+
+class AppTicks : public AppTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(AppTicks, AFrameRunsWhenMoreThanTheFramePeriodHasPassed)
 {
     App app;
     ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
-    EXPECT_FALSE(TickAt(app, 1000)) << "the first Tick only starts the clock";
-    EXPECT_FALSE(TickAt(app, 1050));
-    EXPECT_TRUE(TickAt(app, 1051));
-    EXPECT_FALSE(TickAt(app, 1101));
-    EXPECT_TRUE(TickAt(app, 1102));
+    for (const auto& [at, runs] : GetParam().ticks)
+        EXPECT_EQ(TickAt(app, at), runs) << "at " << at;
 }
 
-TEST_F(AppTest, FramesGoOnAcrossTheClockWrap)
-{
-    App app;
-    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
-    const std::uint32_t start = 0xFFFFFFF0u;
-    EXPECT_FALSE(TickAt(app, start));
-    EXPECT_FALSE(TickAt(app, start + 50u));
-    EXPECT_TRUE(TickAt(app, start + 51u)) << "51 ms later, past the wrap";
-    EXPECT_TRUE(TickAt(app, start + 102u));
-}
+constexpr std::uint32_t kBeforeWrap = 0xFFFFFFF0u;
 
-TEST_F(AppTest, MissedFramesAreNotMadeUp)
-{
-    App app;
-    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
-    EXPECT_FALSE(TickAt(app, 0));
-    EXPECT_TRUE(TickAt(app, 1000));
-    EXPECT_FALSE(TickAt(app, 1000));
-    EXPECT_FALSE(TickAt(app, 1050));
-    EXPECT_TRUE(TickAt(app, 1051));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Clock, AppTicks,
+    ::testing::Values(
+        TickCase{"After51MillisecondsNotAfter50", {{1000, false}, {1050, false}, {1051, true}, {1101, false}, {1102, true}}},
+        TickCase{"AcrossTheClocksWrap",
+                 {{kBeforeWrap, false}, {kBeforeWrap + 50u, false}, {kBeforeWrap + 51u, true}, {kBeforeWrap + 102u, true}}},
+        TickCase{"MissedFramesAreNotMadeUp", {{0, false}, {1000, true}, {1000, false}, {1050, false}, {1051, true}}}),
+    [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppTest, ShutdownTwiceIsHarmless)
 {

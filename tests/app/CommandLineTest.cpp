@@ -2,6 +2,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ CommandLine Parse(std::vector<const char*> arguments)
 
 } // namespace
 
-TEST(CommandLine, NoOptionIsTheInstallationAsSpecified)
+TEST(CommandLine, NoOptionIsTheInstallationItself)
 {
     const CommandLine line = Parse({});
     EXPECT_EQ(line.action, CommandLine::Action::Run);
@@ -82,10 +83,21 @@ TEST(CommandLine, HelpAndVersion)
 {
     EXPECT_EQ(Parse({"--help"}).action, CommandLine::Action::ShowHelp);
     EXPECT_EQ(Parse({"--frames", "3", "--version"}).action, CommandLine::Action::ShowVersion);
-    for (const char* option : {"--windowed", "--headless", "--realtime", "--voice", "--voice-start", "--voice-repeat",
-                               "--frames", "--escape-at", "--dump", "--audio-out", "--threads", "--sheet",
-                               "--trace-frame"})
-        EXPECT_NE(UsageText().find(option), std::string::npos) << option << " is missing from the usage";
+}
+
+// The usage names every option the parser takes, and takes every option it names.
+TEST(CommandLine, TheUsageNamesEveryOptionAndNoOther)
+{
+    const std::string usage = UsageText();
+    const std::vector<std::string> names = OptionNames();
+    for (const std::string& name : names) {
+        const std::regex word("(^|[^-a-z])" + name + "([^-a-z]|$)");
+        EXPECT_TRUE(std::regex_search(usage, word)) << name << " is missing from the usage";
+    }
+    const std::regex option("--[a-z][-a-z]*");
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
+        EXPECT_NE(std::find(names.begin(), names.end(), it->str()), names.end())
+            << it->str() << " is in the usage but the parser does not take it";
 }
 
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)

@@ -217,7 +217,7 @@ TEST(FftTest, TheWidePathGivesTheBitsOfTheBaselinePath)
 
 // The voice analysis's transform gives these bits on every x86-64, on
 // either path (the sums of the passes are fixed: no fused multiply-add, no
-// reordering); they are the bits the transform gave before it had a wide path.
+// reordering); the wide path gives the bits of the plain one.
 TEST(FftTest, TheAnalysisTransformGivesTheSameBitsEverywhere)
 {
     PathChoice restore;

@@ -111,8 +111,7 @@ class PulseCaptureTest : public testsupport::HeadlessRuntime {
 protected:
     void SetUp() override
     {
-        if (!audiotest::PulseServer::Installed())
-            GTEST_SKIP() << "PulseAudio is not installed";
+        ASSERT_TRUE(audiotest::PulseServer::Installed()) << "PulseAudio is not installed (tools/install-deps.sh)";
         // A source that goes away closes the FIFO under its feeder.
         std::signal(SIGPIPE, SIG_IGN);
         std::string error;

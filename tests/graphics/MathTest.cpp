@@ -5,38 +5,20 @@
 #include "graphics/Angles.h"
 #include "graphics/Matrix4.h"
 #include "graphics/Quaternion.h"
-#include "graphics/SceneObject.h"
 #include "graphics/Vector3.h"
-#include "platform/d3dx9.h"
+#include "tests/support/GeometryExpectations.h"
 
 namespace {
 
-constexpr float kTolerance = 1e-5f;
+using testsupport::ExpectOnlyPosition;
+using testsupport::ExpectQuaternionNear;
+using testsupport::kTolerance;
+using testsupport::Record;
 
 void ExpectMatrixNear(const Matrix4& actual, const Matrix4& expected, float tolerance = kTolerance)
 {
     for (int k = 0; k < 16; ++k)
         EXPECT_NEAR(actual[k], expected[k], tolerance) << "element " << k;
-}
-
-void ExpectQuaternionNear(const Quaternion& q, float x, float y, float z, float w)
-{
-    EXPECT_NEAR(q.x, x, kTolerance);
-    EXPECT_NEAR(q.y, y, kTolerance);
-    EXPECT_NEAR(q.z, z, kTolerance);
-    EXPECT_NEAR(q.w, w, kTolerance);
-}
-
-void ExpectOnlyPosition(const Vector3& v, float x, float y, float z)
-{
-    EXPECT_NEAR(v.x, x, kTolerance);
-    EXPECT_NEAR(v.y, y, kTolerance);
-    EXPECT_NEAR(v.z, z, kTolerance);
-    EXPECT_EQ(v.nx, 0.0f);
-    EXPECT_EQ(v.ny, 0.0f);
-    EXPECT_EQ(v.nz, 0.0f);
-    EXPECT_EQ(v.u, 0.0f);
-    EXPECT_EQ(v.v, 0.0f);
 }
 
 Matrix4 FromElements(std::initializer_list<float> elements)
@@ -48,13 +30,6 @@ Matrix4 FromElements(std::initializer_list<float> elements)
     return matrix;
 }
 
-Vector3 Record(float x, float y, float z)
-{
-    Vector3 v(x, y, z);
-    v.nx = 1, v.ny = 2, v.nz = 3, v.u = 4, v.v = 5;
-    return v;
-}
-
 // A rotation with translation: 30 degrees about a tilted axis, moved by (3, -2, 5).
 Matrix4 RotationWithTranslation()
 {
@@ -63,11 +38,6 @@ Matrix4 RotationWithTranslation()
     rotation[12] = 3, rotation[13] = -2, rotation[14] = 5;
     return rotation;
 }
-
-class TestObject : public SceneObject {
-public:
-    void Render(IDirect3DDevice9*, const Matrix4&) override {}
-};
 
 } // namespace
 
@@ -226,89 +196,4 @@ TEST(Vector3Test, NormalizeAndNormalizedCopy)
     const Vector3 zeroCopy = Record(0, 0, 0).NormalizedCopy();
     EXPECT_EQ(zeroCopy.x, 0);
     EXPECT_EQ(zeroCopy.v, 5);
-}
-
-TEST(SceneObjectTest, StartsAtTheOriginUnturned)
-{
-    TestObject object;
-    EXPECT_STREQ(object.name, "");
-    ExpectOnlyPosition(object.position, 0, 0, 0);
-    ExpectQuaternionNear(object.orientation, 0, 0, 0, 1);
-    ExpectQuaternionNear(object.previousOrientation, 0, 0, 0, 1);
-}
-
-TEST(SceneObjectTest, TurnAboutLocalXByNinety)
-{
-    TestObject object;
-    object.Turn(true, 90);
-    const float s = std::sin(45 * kRadiansPerDegree);
-    ExpectQuaternionNear(object.orientation, s, 0, 0, std::cos(45 * kRadiansPerDegree));
-    ExpectQuaternionNear(object.previousOrientation, 0, 0, 0, 1);
-}
-
-TEST(SceneObjectTest, TurnAboutYThenMoveLocalAlongZMovesAlongX)
-{
-    TestObject object;
-    object.position = Record(1, 1, 1);
-    object.Turn(false, 90);
-    object.MoveLocal(Vector3(0, 0, 1));
-    ExpectOnlyPosition(object.position, 2, 1, 1);
-}
-
-TEST(SceneObjectTest, TwoTurnsComposeInTheObjectsFrame)
-{
-    TestObject object;
-    object.Turn(true, 330);
-    const float half = 165 * kRadiansPerDegree;
-    ExpectQuaternionNear(object.orientation, std::sin(half), 0, 0, std::cos(half));
-    object.Turn(false, 30);
-    const float root3 = std::sqrt(3.0f);
-    ExpectQuaternionNear(object.orientation, 0.25f, -0.25f, (2 - root3) / 4, -(2 + root3) / 4);
-    ExpectQuaternionNear(object.previousOrientation, std::sin(half), 0, 0, std::cos(half));
-}
-
-TEST(D3DXMathTest, LookAtMapsTheEyeToTheOriginAndTheTargetOntoPositiveZ)
-{
-    const D3DXVECTOR3 eye(0, 20, -60), at(0, 15, 0), up(0, 1, 0);
-    D3DXMATRIX view;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    auto apply = [&](const D3DXVECTOR3& p, int column) {
-        return p.x * view.m[0][column] + p.y * view.m[1][column] + p.z * view.m[2][column] + view.m[3][column];
-    };
-    for (int column = 0; column < 3; ++column)
-        EXPECT_NEAR(apply(eye, column), 0.0f, 1e-4f);
-    EXPECT_NEAR(apply(at, 0), 0.0f, 1e-4f);
-    EXPECT_NEAR(apply(at, 1), 0.0f, 1e-4f);
-    EXPECT_NEAR(apply(at, 2), std::sqrt(60.0f * 60.0f + 5.0f * 5.0f), 1e-3f);
-    EXPECT_EQ(view._44, 1.0f);
-    // A point right of the eye (world +x) is on the view's +x: left-handed.
-    EXPECT_GT(apply(D3DXVECTOR3(10, 20, -60), 0), 0.0f);
-}
-
-TEST(D3DXMathTest, PerspectiveMapsNearAndFarToZeroAndOne)
-{
-    D3DXMATRIX projection;
-    D3DXMatrixPerspectiveFovLH(&projection, 0.7853982f, 640.0f / 480.0f, 1.0f, 1000.0f);
-    const float yScale = 1.0f / std::tan(0.7853982f / 2);
-    EXPECT_NEAR(projection._22, yScale, kTolerance);
-    EXPECT_NEAR(projection._11, yScale * 480.0f / 640.0f, kTolerance);
-    EXPECT_EQ(projection._34, 1.0f);
-    EXPECT_EQ(projection._44, 0.0f);
-    for (float z : {1.0f, 1000.0f}) {
-        const float clipZ = z * projection._33 + projection._43;
-        EXPECT_NEAR(clipZ / z, z == 1.0f ? 0.0f : 1.0f, 1e-5f);
-    }
-}
-
-TEST(D3DXMathTest, NormalizeGivesUnitLengthAndZeroForZero)
-{
-    const D3DXVECTOR3 down(0, -8, 0), zero(0, 0, 0);
-    D3DXVECTOR3 out(9, 9, 9);
-    D3DXVec3Normalize(&out, &down);
-    EXPECT_EQ(out.x, 0.0f);
-    EXPECT_EQ(out.y, -1.0f);
-    EXPECT_EQ(out.z, 0.0f);
-    D3DXVec3Normalize(&out, &zero);
-    EXPECT_EQ(out.x, 0.0f);
-    EXPECT_EQ(out.y, 0.0f);
 }

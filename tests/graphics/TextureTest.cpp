@@ -117,32 +117,35 @@ TEST_F(TextureTest, ASixteenBitCanvasUploadsTwoBytesPerPixel)
     EXPECT_EQ(texels[7], 0xFFFF0084u);
 }
 
-TEST_F(TextureTest, NegativeStartClampsToZeroButTheEndStays)
+// An upload rectangle (left, top, width, height) is held to the texture: a
+// start before it clamps to zero while the end stays where it was, an end
+// past it stops at its edge, a start past its end uploads nothing.
+TEST_F(TextureTest, UploadRectanglesAreHeldToTheTexture)
 {
-    Texture texture;
-    ASSERT_TRUE(texture.CreateDynamic(dc, device, 8, 2));
-    FillCanvas(texture, 0x40);
-    ASSERT_TRUE(texture.Upload(device, -3, 0, 8, 2));
-    const std::vector<std::uint32_t> texels = graphicstest::ReadLevel(texture.texture, 0);
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 8; ++column)
-            EXPECT_EQ(texels[row * 8 + column], column < 5 ? 0xFF404040u : 0xFF000000u)
-                << "row " << row << " column " << column;
-}
-
-TEST_F(TextureTest, RectanglesReachingOutsideAreHeldToTheTexture)
-{
-    Texture texture;
-    ASSERT_TRUE(texture.CreateDynamic(dc, device, 4, 4));
-    FillCanvas(texture, 0x11);
-    ASSERT_TRUE(texture.Upload(device, 2, 2, 100, 100));
-    std::vector<std::uint32_t> texels = graphicstest::ReadLevel(texture.texture, 0);
-    EXPECT_EQ(texels[15], 0xFF111111u);
-    EXPECT_EQ(texels[10], 0xFF111111u);
-    EXPECT_EQ(texels[9], 0xFF000000u);
-    ASSERT_TRUE(texture.Upload(device, 9, 0, 1, 4)) << "a start past the end clamps to the end";
-    texels = graphicstest::ReadLevel(texture.texture, 0);
-    EXPECT_EQ(texels[0], 0xFF000000u);
+    struct Case {
+        int width, height;
+        int left, top, rectWidth, rectHeight;
+        int litLeft, litTop, litRight, litBottom; // the texels uploaded, right and bottom excluded
+    };
+    const Case cases[] = {
+        {8, 2, -3, 0, 8, 2, 0, 0, 5, 2},
+        {4, 4, 2, 2, 100, 100, 2, 2, 4, 4},
+        {4, 4, 9, 0, 1, 4, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Texture texture;
+        ASSERT_TRUE(texture.CreateDynamic(dc, device, c.width, c.height));
+        FillCanvas(texture, 0x40);
+        ASSERT_TRUE(texture.Upload(device, c.left, c.top, c.rectWidth, c.rectHeight));
+        const std::vector<std::uint32_t> texels = graphicstest::ReadLevel(texture.texture, 0);
+        for (int row = 0; row < c.height; ++row)
+            for (int column = 0; column < c.width; ++column) {
+                const bool lit = column >= c.litLeft && column < c.litRight && row >= c.litTop && row < c.litBottom;
+                EXPECT_EQ(texels[row * c.width + column], lit ? 0xFF404040u : 0xFF000000u)
+                    << "upload " << c.left << "," << c.top << " " << c.rectWidth << "x" << c.rectHeight << ": row "
+                    << row << " column " << column;
+            }
+    }
 }
 
 TEST_F(TextureTest, FailedLockLeavesTheTextureAsItWas)

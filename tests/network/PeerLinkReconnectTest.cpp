@@ -206,7 +206,7 @@ TEST_F(PeerLinkReconnectTest, WithoutReconnectionNeitherALateServerNorOneThatCam
     closesocket(connection);
     ASSERT_TRUE(RunUntil([&] { return link->slots[0].socket == 0; }));
     EXPECT_EQ(AcceptWhileRunning(300), INVALID_SOCKET);
-    EXPECT_EQ(link->imageReady, 1) << "the specified link keeps its last picture";
+    EXPECT_EQ(link->imageReady, 1) << "without --reconnect the link keeps its last picture";
 }
 
 TEST_F(PeerLinkReconnectTest, AHostThatDoesNotResolveIsLookedUpAgainOnEveryTry)

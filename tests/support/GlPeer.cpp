@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/matrix.h"
 #include "platform/d3d/DefaultStates.h"
 #include "platform/render/stages.h"
 
@@ -118,8 +119,8 @@ std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
             d.state = platform::render::CompileState(state);
             d.texture = texture;
             float viewProjection[16];
-            platform::render::MultiplyMatrices(&state.view.m[0][0], &state.projection.m[0][0], viewProjection);
-            platform::render::MultiplyMatrices(&state.world.m[0][0], viewProjection, d.matrix);
+            platform::MultiplyMatrices(&state.view.m[0][0], &state.projection.m[0][0], viewProjection);
+            platform::MultiplyMatrices(&state.world.m[0][0], viewProjection, d.matrix);
             d.mode = i[0] == D3DPT_TRIANGLEFAN ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
             d.count = static_cast<GLsizei>(i[1] + 2);
             d.call = &call;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/matrix.h"
+
 namespace rendertest {
 
 using namespace platform::render;
@@ -84,12 +86,7 @@ Matrix Matrix::RotateZ(float a) {
 
 Matrix operator*(const Matrix& a, const Matrix& b) {
     Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.m[i * 4 + k] * b.m[k * 4 + j];
-            r.m[i * 4 + j] = s;
-        }
+    platform::MultiplyMatrices(a.m, b.m, r.m);
     return r;
 }
 

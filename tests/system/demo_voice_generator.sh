@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # The demo voice in examples/ is what its generator writes, byte for byte.
-set -eu
-BUILD=$1
-SOURCE=$2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-"$BUILD/tools/voicegen/quorin-voicegen" "$scratch/voice.wav" >/dev/null
-cmp "$scratch/voice.wav" "$SOURCE/examples/voice.wav"
+set -u
+source "$(dirname "$0")/lib/scratch.sh"
+"$BUILD/tools/voicegen/quorin-voicegen" voice.wav >/dev/null || fail "the generator ended with status $?"
+cmp voice.wav "$SOURCE/examples/voice.wav" || fail "examples/voice.wav is not what the generator writes"
+exit $((failures > 0))

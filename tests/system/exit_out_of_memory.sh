@@ -7,8 +7,7 @@
 set -u
 . "$2/tests/system/lib/scratch.sh"
 if grep -q "QUORIN_SANITIZE:BOOL=ON" "$BUILD/CMakeCache.txt"; then
-    echo "exit_out_of_memory: the sanitizers reserve their shadow memory beyond any such limit; see the release build"
-    exit 0
+    skip "the sanitizers reserve their shadow memory beyond any such limit; the release build runs this"
 fi
 out_of_memory=0
 for limit in $(seq 16000 4000 1048576); do

@@ -31,7 +31,7 @@ rm -rf "$runtime"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 "$SOURCE/tests/system/lib/fake_imageserver.py" --port "$port" --slots 2 --for 20 >"$WORK/server.txt" 2>&1 &
 server=$!
-for _ in $(seq 50); do grep -q listening "$WORK/server.txt" && break; sleep 0.1; done
+wait_for_line "$WORK/server.txt" listening
 
 mkdir -p "$WORK/run" "$WORK/home" "$WORK/config/quorin"
 printf '[IP]\r\n127.0.0.1\r\n[Port]\r\n%s\r\n' "$port" >"$WORK/config/quorin/theStrings.ini"

@@ -14,11 +14,11 @@ SOURCE=$(cd "$2" && pwd)
 
 "$SERVER" --port "$port" --interval 0.1 >server.txt 2>&1 &
 server=$!
-for _ in $(seq 50); do grep -q "listening" server.txt && break; sleep 0.1; done
+wait_for_line server.txt listening
 grep -q "listening on port $port" server.txt || { cat server.txt; fail "the server did not start"; exit $failures; }
 
 "$BUILD/quorin" --headless --realtime --frames 60 >quorin.txt 2>&1 || { cat quorin.txt; fail "quorin ended with $?"; }
-for _ in $(seq 30); do grep -q "installation 0 left" server.txt && break; sleep 0.1; done
+wait_for_line server.txt "installation 0 left" 3
 grep -q "installation 0 connected from 127.0.0.1" server.txt || fail "the installation did not connect"
 grep -Eq "installation 0 registered, pictures go to 127\.0\.0\.1:[0-9]+" server.txt || fail "the installation did not register"
 grep -q "installation 0 left" server.txt || fail "the server did not see the installation leave"

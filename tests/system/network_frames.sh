@@ -21,7 +21,7 @@ mkdir pictures frames
 convert -size 64x64 xc:'rgb(0,255,0)' pictures/green.png
 "$SERVER" --port "$port" --interval 0.2 --dir pictures >server.txt 2>&1 &
 server=$!
-for _ in $(seq 50); do grep -q "listening" server.txt && break; sleep 0.1; done
+wait_for_line server.txt listening
 "$BUILD/quorin" --headless --realtime --frames 200 --dump frames >quorin.txt 2>&1 || fail "quorin with --dump ended with $?"
 kill -TERM "$server"; wait "$server"; server=""
 

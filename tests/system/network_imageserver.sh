@@ -31,7 +31,7 @@ grep -q "missing does not exist" err.txt || fail "a missing folder is not named"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2>/dev/null || echo 47123)
 "$SERVER" --port "$port" --interval 0.1 >first.txt 2>&1 &
 first=$!
-for _ in $(seq 50); do grep -q "listening on port $port" first.txt && break; sleep 0.1; done
+wait_for_line first.txt "listening on port $port"
 grep -q "listening on port $port" first.txt || fail "the server did not report its port"
 expect_status 1 "$SERVER" --port "$port"
 grep -q "already uses it" err.txt || fail "a port in use is not explained"
@@ -58,7 +58,7 @@ first=""
 serve_folder() {
     "$SERVER" --port "$port" --interval 0.05 --dir "$1" >served.txt 2>&1 &
     first=$!
-    for _ in $(seq 50); do grep -q "listening on port $port" served.txt && break; sleep 0.1; done
+    wait_for_line served.txt "listening on port $port"
     python3 "$INSTALLATIONS" 127.0.0.1 "$port" 8 1.5 >received.txt || fail "the stand-in installations failed"
     awk '/^VmHWM/ {print $2}' "/proc/$first/status"
     kill -TERM "$first"

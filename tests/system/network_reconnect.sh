@@ -27,7 +27,7 @@ run() {
     $FAKE --port "$port" --for 20 "${server_options[@]}" >"$WORK/$name/server.txt" 2>&1 &
     pids+=($!)
     if [ "${server_options[0]:-}" != --delay ]; then
-        for _ in $(seq 50); do grep -q listening "$WORK/$name/server.txt" && break; sleep 0.1; done
+        wait_for_line "$WORK/$name/server.txt" listening
     fi
     (cd "$WORK/$name" && exec "$BUILD/quorin" --headless --realtime --verbose --frames 260 "$@" >quorin.txt 2>&1) &
     installations+=($!)

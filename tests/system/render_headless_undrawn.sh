@@ -37,7 +37,7 @@ run() {
     rm -rf "run-$name"; mkdir "run-$name"; cp -r data "run-$name/"
     python3 peer.py "$port" "run-$name/sent.bin" >"run-$name/peer.txt" 2>&1 &
     local peer=$!
-    for _ in $(seq 50); do grep -q listening "run-$name/peer.txt" && break; sleep 0.1; done
+    wait_for_line "run-$name/peer.txt" listening
     (cd "run-$name" && "$BUILD/quorin" --headless --verbose --frames 400 --voice "$SOURCE/examples/voice.wav" \
         --audio-out played.wav "$@" >out.txt 2>log.txt) || fail "the $name run ended with $?"
     sleep 0.2

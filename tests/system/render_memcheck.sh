@@ -4,14 +4,11 @@
 # texture changes read no byte that was never written. The sanitizer build
 # cannot run under valgrind; its checks there are ASan's and UBSan's.
 set -u
-BUILD=$(cd "$1" && pwd)
+source "$(dirname "$0")/lib/scratch.sh"
 if grep -q '^QUORIN_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt"; then
-    echo "the sanitizer build is checked by its sanitizers, not by valgrind"
-    exit 0
+    skip "the sanitizer build is checked by its sanitizers, not by valgrind; the release build runs this"
 fi
 command -v valgrind >/dev/null || { echo "FAIL: valgrind is not installed (tools/install-deps.sh)"; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 valgrind -q --error-exitcode=9 --suppressions="$2/tests/platform/render/memcheck.supp" --log-file="$WORK/memcheck.txt" \
     "$BUILD/tests/quorin-tests" \
     --gtest_filter='DeferredDrawTest.*:BatchTest.*' >"$WORK/out.txt" 2>&1

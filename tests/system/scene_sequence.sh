@@ -3,13 +3,7 @@
 # frames and their fade, Escape in the title, Escape in the interaction and
 # the 97 finishing frames, and start-up with assets missing.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$2
-QUORIN=$BUILD/quorin
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib/scratch.sh"
 
 # A fresh copy of the default assets in a directory of its own.
 fresh_dir() {

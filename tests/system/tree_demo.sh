@@ -4,15 +4,7 @@
 # video, outside the checkout; the same run again, with one renderer thread,
 # gives the same frames, memory file and sound, byte for byte.
 set -u
-BUILD=$(cd "$1" && pwd)
-SOURCE=$(cd "$2" && pwd)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib/scratch.sh"
 
 env -u DISPLAY QUORIN_DEMO_CYCLES=1 QUORIN_DEMO_OUT="$WORK/demo" "$SOURCE/tools/demo.sh" "$BUILD" >"$WORK/said.txt" 2>&1 ||
     fail "the demo ended with status $?"

@@ -1,5 +1,5 @@
-// The reference counting that every object of the DirectMusic subset
-// shares, and a count of those alive (tests check that releasing frees).
+// The DirectMusic subset's objects: counted references, as every object of
+// the layer, and a count of those alive (tests check that releasing frees).
 #pragma once
 
 #include "platform/com.h"
@@ -9,23 +9,10 @@ namespace platform::sound {
 int& LiveDirectMusicObjects();
 
 template <typename Interface>
-class ComObject : public Interface {
-public:
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override
-    {
-        const ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
+class ComObject : public RefCounted<Interface> {
 protected:
     ComObject() { ++LiveDirectMusicObjects(); }
     virtual ~ComObject() { --LiveDirectMusicObjects(); }
-
-private:
-    ULONG references = 1;
 };
 
 } // namespace platform::sound

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -187,10 +188,18 @@ TEST(RecordQueue, OnTheSimulatedClockAProducerWaitsForTheWorker)
     ASSERT_TRUE(queue.Init(1, 1, 10));
     std::vector<std::uint32_t> pixels(4, 1u);
     ASSERT_TRUE(queue.PushFrame(pixels.data(), 2, 2, 8, 0, true));
+    std::atomic<bool> pushing{false};
     std::atomic<bool> second{false};
-    std::thread producer([&] { second = queue.PushFrame(pixels.data(), 2, 2, 8, 51, true); });
+    std::thread producer([&] {
+        pushing = true;
+        second = queue.PushFrame(pixels.data(), 2, 2, 8, 51, true);
+    });
+    while (!pushing)
+        std::this_thread::yield();
+    // A push that did not wait for the slot would be done long before this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second.load()) << "the second frame went in while its only slot was taken";
     const Queue::Item first = queue.Pop();
-    EXPECT_FALSE(second.load());
     queue.Release(first);
     const Queue::Item next = queue.Pop();
     producer.join();

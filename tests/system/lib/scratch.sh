@@ -2,8 +2,9 @@
 # arguments, the build folder and the source folder: it sets BUILD, SOURCE
 # and QUORIN, makes a scratch folder WORK holding a copy of data/ and leaves
 # the shell in it, and defines fail(), which counts into `failures` for the
-# script's exit status. At exit the steps handed to on_exit run, in order,
-# and the scratch folder goes.
+# script's exit status, skip(), which ends a test that cannot run in this
+# build as skipped, and wait_for_line(). At exit the steps handed to on_exit
+# run, in order, and the scratch folder goes.
 BUILD=$(cd "$1" && pwd)
 SOURCE=$(cd "$2" && pwd)
 QUORIN=$BUILD/quorin
@@ -20,3 +21,15 @@ cp -r "$SOURCE/data" "$WORK/"
 cd "$WORK"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# CTest counts status 77 as skipped (SKIP_RETURN_CODE).
+skip() { echo "SKIPPED: $*"; exit 77; }
+# Waits up to $3 seconds (default 5) for a line of file $1 to hold the
+# extended regular expression $2; false when none did by then.
+wait_for_line() {
+    local file=$1 pattern=$2 seconds=${3:-5}
+    for _ in $(seq 1 $((seconds * 10))); do
+        grep -qE -- "$pattern" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
