@@ -146,15 +146,14 @@ bool SoftRenderer::SameClear(const ClearCall& a, const ClearCall& b) {
            std::memcmp(&a.viewport, &b.viewport, sizeof a.viewport) == 0;
 }
 
+void SoftRenderer::ClearBand(const ClearCall& clear, int band) {
+    const int bands = Bands();
+    ClearRows(MakeTarget(), clear.viewport, band * height_ / bands, (band + 1) * height_ / bands,
+              (clear.flags & D3DCLEAR_TARGET) != 0, clear.colour, (clear.flags & D3DCLEAR_ZBUFFER) != 0, clear.z);
+}
+
 void SoftRenderer::RunClear(const ClearCall& clear) {
-    Target target = MakeTarget();
-    bool color = (clear.flags & D3DCLEAR_TARGET) != 0;
-    bool depth = (clear.flags & D3DCLEAR_ZBUFFER) != 0;
-    auto clearBand = [&](int band) {
-        int bands = Bands();
-        ClearRows(target, clear.viewport, band * height_ / bands, (band + 1) * height_ / bands, color, clear.colour,
-                  depth, clear.z);
-    };
+    auto clearBand = [&](int band) { ClearBand(clear, band); };
     pool_.Run(Bands(), clearBand);
 }
 
@@ -544,18 +543,25 @@ void SoftRenderer::SplitIntoGroups() {
     groupsInUse_ = groups;
 }
 
+// A pending clear runs beside the batch's setup, which touches no pixel,
+// and before its rasterising: the workers do both without the caller.
 void SoftRenderer::Launch(std::size_t place) {
     DrawBatchInHand();
-    RunPendingClear();
+    const bool clearing = pendingClear_.pending;
+    if (clearing) {
+        pendingClear_.pending = false;
+        last_.valid = false;
+    }
     inHandPlace_ = place;
     inHand_ = frame_[place].get();
     SplitIntoGroups();
-    auto setUp = [](void* self, int g) {
+    auto setUp = [](void* self, int job) {
         auto* renderer = static_cast<SoftRenderer*>(self);
-        renderer->SetUpGroup(renderer->groups_[g]);
+        if (job < renderer->groupsInUse_) renderer->SetUpGroup(renderer->groups_[job]);
+        else renderer->ClearBand(renderer->pendingClear_, job - renderer->groupsInUse_);
     };
     auto raster = [](void* self, int band) { static_cast<SoftRenderer*>(self)->RasterBand(band); };
-    pool_.Start(groupsInUse_, setUp, Bands(), raster, this);
+    pool_.Start(groupsInUse_ + (clearing ? Bands() : 0), setUp, Bands(), raster, this);
 }
 
 void SoftRenderer::DrawBatchInHand() { pool_.Wait(); }

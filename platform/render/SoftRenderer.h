@@ -136,6 +136,7 @@ private:
     void SplitIntoGroups();
     // Joins in drawing the batch in hand and returns when it is drawn.
     void DrawBatchInHand();
+    void ClearBand(const ClearCall& clear, int band);
     void RunClear(const ClearCall& clear);
     void RunPendingClear();
     // The end of a frame: its pixels are asked for.
