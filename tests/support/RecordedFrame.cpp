@@ -46,6 +46,28 @@ RecordedTexture CopyTexture(std::uint64_t handle) {
     return copy;
 }
 
+// Runs `draw` with every frame presented dumped into a folder of its own
+// (removed after), and gives the dumped picture of the frame that `draw`
+// names; empty when it cannot be had.
+std::vector<std::uint32_t> PictureDumpedBy(const std::function<long()>& draw) {
+    std::error_code ignored;
+    std::string folder = (std::filesystem::temp_directory_path(ignored) / "quorin-dump-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return {};
+    platform::RuntimeOptions& options = platform::Options();
+    const std::string previousDump = options.dumpDir;
+    options.dumpDir = folder;
+    const long index = draw();
+    // Dumped frames are written off the frame path: wait for the files.
+    platform::render::FinishFrameOutputs();
+    options.dumpDir = previousDump;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06ld.png", index);
+    Image image;
+    const bool read = ReadPng(folder + name, image);
+    std::filesystem::remove_all(folder, ignored);
+    return read ? image.pixels : std::vector<std::uint32_t>{};
+}
+
 // The states a frame starts from are those the frames before it left: the
 // view and projection, most render states, the samplers and the viewport
 // are set once and never again. Kept here is the last call that set each,
@@ -125,31 +147,28 @@ RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::functi
     return recorded;
 }
 
-RecordedFrame RecordDemoVoiceFrame(long frame) {
+RecordedFrame RecordDemoVoiceFrame(long frame, std::vector<std::uint32_t>* dumped) {
     platform::Options().voiceFile = QUORIN_SOURCE_DIR "/examples/voice.wav";
     platform::Options().frames = frame + 1;
-    return RecordFrame([frame] { return platform::FrameIndex() == frame; }, [] {
+    auto run = [] {
         App app;
         if (app.Init(nullptr, SW_SHOW)) app.Run();
+    };
+    RecordedFrame recorded;
+    auto record = [&] { recorded = RecordFrame([frame] { return platform::FrameIndex() == frame; }, run); };
+    if (!dumped) {
+        record();
+        return recorded;
+    }
+    *dumped = PictureDumpedBy([&] {
+        record();
+        return frame;
     });
-}
-
-std::vector<std::uint32_t> DumpedPicture(const std::string& dumpDir, long frameIndex) {
-    platform::render::FinishFrameOutputs();
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06ld.png", frameIndex);
-    Image image;
-    if (!ReadPng(dumpDir + name, image)) return {};
-    return image.pixels;
+    return recorded;
 }
 
 std::vector<std::uint32_t> ReplayedPicture(const RecordedFrame& frame, int threads) {
-    std::error_code ignored;
-    std::string pattern = (std::filesystem::temp_directory_path(ignored) / "quorin-replay-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    const std::string dumpDir = pattern;
     platform::RuntimeOptions& options = platform::Options();
-    const std::string previousDump = options.dumpDir;
     const int previousThreads = options.threads;
     options.threads = threads;
     std::vector<std::uint32_t> picture;
@@ -158,19 +177,15 @@ std::vector<std::uint32_t> ReplayedPicture(const RecordedFrame& frame, int threa
     IDirect3DDevice9* device = nullptr;
     if (direct3d && SUCCEEDED(direct3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                                      &params, &device))) {
-        options.dumpDir = dumpDir;
-        const long index = platform::FrameIndex();
-        {
+        picture = PictureDumpedBy([&] {
             FrameReplay replay(frame, device);
             if (replay.Ready()) replay.Draw();
-        }
-        picture = DumpedPicture(dumpDir, index);
+            return platform::FrameIndex();
+        });
         device->Release();
     }
     if (direct3d) direct3d->Release();
-    options.dumpDir = previousDump;
     options.threads = previousThreads;
-    std::filesystem::remove_all(dumpDir, ignored);
     return picture;
 }
 

@@ -45,16 +45,12 @@ RecordedFrame RecordFrame(const std::function<bool()>& wanted, const std::functi
 // Frame number `frame` of the program run by its own loop with the demo
 // voice, on the headless runtime already started, in a current directory
 // that holds the assets. Frame 320 is the heaviest: the tree grown whole,
-// just before it dissolves.
-RecordedFrame RecordDemoVoiceFrame(long frame);
-
-// The frame written by the dump that ran in `dumpDir`, once the dump's writer
-// is done with it; empty when it cannot be read.
-std::vector<std::uint32_t> DumpedPicture(const std::string& dumpDir, long frameIndex);
+// just before it dissolves. With `dumped`, the program dumps its frames as
+// --dump does, and `dumped` receives its picture of that frame.
+RecordedFrame RecordDemoVoiceFrame(long frame, std::vector<std::uint32_t>* dumped = nullptr);
 
 // `frame` replayed into a software device of its own on `threads` renderer
-// threads, as that device's dump wrote it (into a folder of its own, removed
-// after); empty when it cannot be had.
+// threads, as that device's dump wrote it; empty when it cannot be had.
 std::vector<std::uint32_t> ReplayedPicture(const RecordedFrame& frame, int threads);
 
 // The recorded frame's textures made on `device`, for replaying into it.

@@ -4,9 +4,8 @@
 // round filtering, blending or depth differently).
 #include <gtest/gtest.h>
 
-#include <string>
+#include <vector>
 
-#include "platform/runtime.h"
 #include "tests/support/GlPeer.h"
 #include "tests/support/HeadlessRuntime.h"
 #include "tests/support/RecordedFrame.h"
@@ -17,12 +16,9 @@ using GlPeerTest = testsupport::HeadlessRuntime;
 
 TEST_F(GlPeerTest, LlvmpipeDrawsTheProgramsOwnPictureOfARealFrame) {
     CopyDefaultAssets();
-    const std::string programDump = ScratchDirectory() + "/program";
-    platform::Options().dumpDir = programDump;
-    const rendertest::RecordedFrame frame = rendertest::RecordDemoVoiceFrame(320);
-    platform::Options().dumpDir.clear();
+    std::vector<std::uint32_t> dumped;
+    const rendertest::RecordedFrame frame = rendertest::RecordDemoVoiceFrame(320, &dumped);
     ASSERT_GT(frame.draws, 10000) << "the heaviest frame of the tree";
-    const std::vector<std::uint32_t> dumped = rendertest::DumpedPicture(programDump, 320);
     rendertest::GlPeer peer;
     ASSERT_TRUE(peer.Init(2, frame)) << peer.Failure();
     peer.Draw(0xFF000000u);

@@ -4,9 +4,8 @@
 // that frame, pixel for pixel, whatever the renderer's thread count.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <vector>
 
-#include "platform/runtime.h"
 #include "tests/support/HeadlessRuntime.h"
 #include "tests/support/RecordedFrame.h"
 
@@ -22,13 +21,10 @@ long DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std:
 
 TEST_F(RealFrameTest, ReplayOfTheHeaviestFrameIsTheProgramsOwnDump) {
     CopyDefaultAssets();
-    const std::string programDump = ScratchDirectory() + "/program";
-    platform::Options().dumpDir = programDump;
-    const rendertest::RecordedFrame frame = rendertest::RecordDemoVoiceFrame(320);
-    platform::Options().dumpDir.clear();
+    std::vector<std::uint32_t> dumped;
+    const rendertest::RecordedFrame frame = rendertest::RecordDemoVoiceFrame(320, &dumped);
     ASSERT_GT(frame.draws, 10000) << "the tree grown whole";
     ASSERT_GT(frame.inheritedCalls, 0u) << "the view and projection are set by earlier frames";
-    const std::vector<std::uint32_t> dumped = rendertest::DumpedPicture(programDump, 320);
     ASSERT_EQ(dumped.size(), 640u * 480u);
 
     for (int threads : {1, 3}) {
