@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <new>
 
+#include "app/CommandLine.h"
 #include "app/Configuration.h"
+#include "app/StatusFacts.h"
 #include "audio/VoiceMemory.h"
 #include "events/EventManager.h"
 #include "events/World.h"
 #include "network/PeerLink.h"
 #include "tree/Tree.h"
 #include "visuals/FloatingImageField.h"
-#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -51,6 +52,8 @@ bool App::Init(HINSTANCE instance, int cmdShow)
 {
     platform::ClearFailure();
     startupFailure.clear();
+    if (!StartStatus())
+        return false;
     const int fullScreen = platform::Options().windowed ? 0 : 1;
     if (!Create(instance, cmdShow, "Quorin", "Quorin", fullScreen, 640, 480))
         return Fail("creating the window");
@@ -72,6 +75,32 @@ bool App::Init(HINSTANCE instance, int cmdShow)
     return StartNetwork();
 }
 
+// The status page comes first, so that a port that cannot be taken ends
+// the start before any device is opened.
+bool App::StartStatus()
+{
+    const std::string& where = platform::Options().status;
+    if (where.empty())
+        return true;
+    platform::http::Endpoint endpoint;
+    std::string error;
+    if (!platform::http::ParseEndpoint(where, &endpoint, &error) || !status.Start(endpoint, VersionNumber(), &error)) {
+        startupFailure = "starting the status page: " + error;
+        return false;
+    }
+    statusRecorder.Start(platform::log::NowMs(), platform::Options().threads);
+    platform::log::Info("status page: listening on %s", status.Where().c_str());
+    return true;
+}
+
+void App::PublishStatus(DWORD frameBegan)
+{
+    if (!status.Started())
+        return;
+    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan));
+    status.Publish(statusRecorder.Snapshot());
+}
+
 // The images' textures are made with a device context of the back buffer,
 // which goes back whether or not they could be made.
 bool App::StartFloatingImages()
@@ -90,7 +119,7 @@ bool App::StartFloatingImages()
 // program.
 bool App::StartNetwork()
 {
-    std::FILE* file = platform::OpenFile("data\\theStrings.ini", "rt");
+    std::FILE* file = OpenPeerConfiguration();
     if (!file)
         return true;
     bool started = true;
@@ -131,6 +160,7 @@ void App::Tick()
     TheEventManager().RunFrame();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
     frameStats.Add(now, cost.count(), framePeriod);
+    PublishStatus(now);
     platform::FrameEnd();
     frameStart = lastTime;
 }
@@ -170,6 +200,7 @@ void App::OnLoopEnd() {}
 void App::Shutdown()
 {
     running = 0;
+    status.Stop();
     peerLink.reset();
     if (world)
         world->Teardown();

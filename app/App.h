@@ -11,6 +11,8 @@
 #include "common/Window.h"
 #include "events/EventHost.h"
 #include "graphics/RenderDevice.h"
+#include "status/StatusRecorder.h"
+#include "status/StatusServer.h"
 
 class World;
 
@@ -56,12 +58,17 @@ public:
 
 private:
     bool Fail(const char* step);
+    bool StartStatus();
+    void PublishStatus(DWORD frameStart);
     bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
 
     std::string startupFailure;
     FrameStats frameStats;
+    // Only with --status.
+    StatusServer status;
+    StatusRecorder statusRecorder;
 };
 
 // Starts the process-wide frame clock afresh, as at program start (tests).

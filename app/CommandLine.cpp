@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/http.h"
 #include "platform/sound/FileMicrophone.h"
 
 namespace {
@@ -128,6 +129,14 @@ const std::map<std::string, OptionSpec>& Specs()
         {"--record", {1, [](Options& o, const std::string& a, auto&) { o.recordFile = a; return IsVideoName(a); }}},
         {"--record-size",
          {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
+        {"--status",
+         {1,
+          [](Options& o, const std::string& a, auto&) {
+              platform::http::Endpoint endpoint;
+              std::string ignored;
+              o.status = a;
+              return platform::http::ParseEndpoint(a, &endpoint, &ignored);
+          }}},
     };
     return specs;
 }
@@ -219,6 +228,10 @@ std::string UsageText()
            "                         without a welcome: after 1 s, then 2, 4, ... up to 30 s\n"
            "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
            "  --record-size WxH      the video's picture size (default 640x480)\n"
+           "  --status [ADDRESS:]PORT\n"
+           "                         serve a status page, /status.json, /frame.png and\n"
+           "                         /metrics (Prometheus); with only a port on 127.0.0.1\n"
+           "                         and ::1, 0.0.0.0:PORT for the whole network\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/log.h"
+
 namespace {
 
 constexpr int kLineBuffer = 256;
@@ -22,6 +25,19 @@ bool ReadLine(std::FILE* file, char (&line)[kLineBuffer])
 }
 
 } // namespace
+
+std::FILE* OpenPeerConfiguration()
+{
+    platform::FileCheck check;
+    std::FILE* file = platform::OpenRegularText("data\\theStrings.ini", kMostSettingsBytes, &check);
+    if (check.irregular)
+        platform::log::Error("settings: %s is not a regular file; it is not read, and there is no image link",
+                             check.path.c_str());
+    else if (check.cut)
+        platform::log::Error("settings: %s is longer than %zu bytes; only those are read", check.path.c_str(),
+                             kMostSettingsBytes);
+    return file;
+}
 
 PeerConfiguration DefaultPeerConfiguration()
 {

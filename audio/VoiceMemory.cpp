@@ -7,6 +7,8 @@
 
 #include "audio/MusicPlayer.h"
 #include "audio/SoundSegment.h"
+#include "platform/files.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 
 namespace {
@@ -72,6 +74,13 @@ bool WriteChunks(HMMIO file, const VoiceMemory& memory)
     return written && mmioAscend(file, &data, 0) == MMSYSERR_NOERROR && mmioAscend(file, &riff, 0) == MMSYSERR_NOERROR;
 }
 
+void TellLoss()
+{
+    platform::log::Error("the voice memory could not be kept: neither %s nor a fallback file in %s could be written; "
+                         "the tree grows without the voice",
+                         platform::MapSystemPath("data\\memory.wav", true).c_str(), platform::PrivateDirectory().c_str());
+}
+
 } // namespace
 
 VoiceMemory::~VoiceMemory()
@@ -101,16 +110,46 @@ void VoiceMemory::FreeBlocks()
 // that fills up may refuse only then.
 bool VoiceMemory::WriteWav(const char* fileName)
 {
+    return WriteWavFile(fileName) == Outcome::Written;
+}
+
+VoiceMemory::Outcome VoiceMemory::WriteWavFile(const char* fileName)
+{
     MMIOINFO info{};
     HMMIO file = mmioOpenA(const_cast<char*>(fileName), &info, MMIO_CREATE | MMIO_WRITE);
     if (!file)
-        return false;
+        return Outcome::NotOpened;
     mmioSeek(file, 0, SEEK_SET);
     const bool written = WriteChunks(file, *this);
     const bool flushed = mmioFlush(file, 0) == MMSYSERR_NOERROR;
     const bool closed = mmioClose(file, 0) == MMSYSERR_NOERROR;
-    return written && flushed && closed;
+    return written && flushed && closed ? Outcome::Written : Outcome::Incomplete;
 }
+
+namespace {
+
+// The names in their order until one is written; a fallback file begun and
+// not finished goes again, so that a full disk is not left holding a
+// hundred of them. The primary file stays, as a failed write leaves it.
+bool WriteUnderFirstName(VoiceMemory& voiceMemory, std::string* fileName)
+{
+    *fileName = "data\\memory.wav";
+    if (voiceMemory.WriteWavFile(fileName->c_str()) == VoiceMemory::Outcome::Written)
+        return true;
+    for (int i = 0; i < kFallbackNames; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
+        *fileName = name;
+        const VoiceMemory::Outcome outcome = voiceMemory.WriteWavFile(name);
+        if (outcome == VoiceMemory::Outcome::Written)
+            return true;
+        if (outcome == VoiceMemory::Outcome::Incomplete)
+            platform::RemoveFile(name);
+    }
+    return false;
+}
+
+} // namespace
 
 bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer)
 {
@@ -120,14 +159,13 @@ bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& so
         musicPlayer.loader->CollectGarbage();
         musicPlayer.loader->ClearCache(CLSID_DirectSoundWave);
     }
-    std::string fileName = "data\\memory.wav";
-    for (int i = 0; !voiceMemory.WriteWav(fileName.c_str()) && i < kFallbackNames; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
-        fileName = name;
-    }
+    std::string fileName;
+    const bool written = WriteUnderFirstName(voiceMemory, &fileName);
+    if (!written && !voiceMemory.lossTold)
+        TellLoss();
+    voiceMemory.lossTold = !written;
     soundSegment.reset(new (std::nothrow) SoundSegment());
-    if (!soundSegment)
+    if (!soundSegment || !written)
         return false;
     if (!soundSegment->Load(musicPlayer.performance, musicPlayer.loader, fileName.c_str()))
         return false;

@@ -7,6 +7,7 @@ install(TARGETS quorin quorin-imageserver RUNTIME DESTINATION ${CMAKE_INSTALL_BI
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/data
         PATTERN "memory.wav" EXCLUDE PATTERN "theStrings.ini" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/voice.wav DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/prometheus-quorin.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/quorin)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/quorin.1 ${CMAKE_SOURCE_DIR}/dist/quorin-imageserver.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

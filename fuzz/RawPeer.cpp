@@ -96,6 +96,12 @@ void RawPeer::SendDatagram(const std::uint8_t* data, std::size_t size)
     sendto(datagrams, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
+void RawPeer::SendDatagramFromElsewhere(const std::uint8_t* data, std::size_t size)
+{
+    if (heardFrom)
+        SendDatagramTo(replyPort, data, size);
+}
+
 int RawPeer::Connect(int port)
 {
     const int descriptor = socket(AF_INET, SOCK_STREAM, 0);

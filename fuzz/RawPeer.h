@@ -28,6 +28,8 @@ public:
     bool ReceiveDatagram(std::uint8_t* out, std::size_t capacity, std::size_t* size, int waitMs);
     // To where the last datagram came from; nothing before one came.
     void SendDatagram(const std::uint8_t* data, std::size_t size);
+    // The same, from a fresh socket: another port of the server's host.
+    void SendDatagramFromElsewhere(const std::uint8_t* data, std::size_t size);
 
     // Connects a stream to `port` on 127.0.0.1 as an installation would;
     // returns the descriptor or -1.

@@ -3,9 +3,10 @@
 // length and that many bytes, played in order:
 //   kind 0  bytes on the stream        kind 2  a picture-sized datagram, the bytes repeated
 //   kind 1  a datagram of the bytes    kind 3  the end of the stream
-// Datagrams go to where the installation's registration came from, from the
-// server's own address, so that they pass its sender check. A picture it
-// keeps must be the last whole picture sent.
+//   kind 4  a picture-sized datagram, the bytes repeated, from another port of the server's host
+// Datagrams go to where the installation's registration came from. A
+// picture it keeps must be the last whole picture the server sent from its
+// own endpoint: none from another port may ever be shown.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "fuzz/FuzzRuntime.h"
 #include "fuzz/RawPeer.h"
 #include "network/PeerLink.h"
+#include "platform/multimedia.h"
 
 namespace {
 
@@ -55,6 +57,12 @@ void HearRegistration(fuzzing::RawPeer& server)
     }
 }
 
+void FillPicture(const std::uint8_t* bytes, std::size_t length, std::vector<std::uint8_t>* picture)
+{
+    for (std::size_t i = 0; i < picture->size(); ++i)
+        (*picture)[i] = length == 0 ? 0 : bytes[i % length];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -67,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     fuzzing::DispatchWaitingMessages();
     std::vector<std::uint8_t> picture(kPictureBytes);
+    std::vector<std::uint8_t> forged(kPictureBytes);
     bool pictureSent = false;
     for (std::size_t at = 0; at + 2 <= size;) {
-        const int kind = data[at] % 4;
+        const int kind = data[at] % 5;
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         const std::uint8_t* bytes = data + at + 2;
         at += 2 + length;
@@ -77,14 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0: session.server.SendStream(bytes, length); break;
         case 1: session.server.SendDatagram(bytes, length); break;
         case 2:
-            for (std::size_t i = 0; i < picture.size(); ++i)
-                picture[i] = length == 0 ? 0 : bytes[i % length];
+            FillPicture(bytes, length, &picture);
             session.server.SendDatagram(picture.data(), picture.size());
             pictureSent = true;
             break;
-        default: session.server.EndStream(); break;
+        case 3: session.server.EndStream(); break;
+        default:
+            FillPicture(bytes, length, &forged);
+            session.server.SendDatagramFromElsewhere(forged.data(), forged.size());
+            break;
         }
         fuzzing::DispatchWaitingMessages();
+        // As the App's loop does on every pass: what the link held back.
+        link->Poll(timeGetTime());
         HearRegistration(session.server);
     }
     if (link->imageReady && (!pictureSent || std::memcmp(link->image.get(), picture.data(), picture.size()) != 0))

@@ -2,12 +2,19 @@
 
 #include <cstring>
 
+// When both fail, the error told is the name's: the reverse entry of a
+// name that is no dotted address never exists, and its "no data" would hide
+// that the name itself is unknown.
 hostent* ResolveHost(const char* host)
 {
     if (hostent* entry = gethostbyname(host))
         return entry;
+    const int nameError = WSAGetLastError();
     const ULONG address = inet_addr(host);
-    return gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET);
+    hostent* entry = gethostbyaddr(reinterpret_cast<const char*>(&address), 4, AF_INET);
+    if (!entry)
+        WSASetLastError(nameError);
+    return entry;
 }
 
 bool FirstAddressOf(const char* host, ULONG* address, std::int16_t* family)

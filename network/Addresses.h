@@ -6,7 +6,7 @@
 #include "platform/sockets.h"
 
 // By name (or dotted address), else by the reverse entry of the dotted
-// address; null when neither finds the host.
+// address; null when neither finds the host, with the name's look-up error.
 hostent* ResolveHost(const char* host);
 // The first address ResolveHost finds (network byte order) and its family;
 // false when it finds none.

@@ -144,15 +144,26 @@ void PeerBase::OnClose(HWND, SOCKET socket, LPARAM)
         closesocket(socket);
 }
 
+void PeerBase::OnTcpRead(HWND, SOCKET socket, LPARAM)
+{
+    if (ReadWelcome(socket))
+        SendRegistration();
+}
+
 // Each read stands alone: a welcome split over two reads is not one, and a
 // read too short to hold an id never takes one from an earlier read. The
 // server only drains what installations send.
-void PeerBase::OnTcpRead(HWND, SOCKET socket, LPARAM)
+bool PeerBase::ReadWelcome(SOCKET socket)
 {
     const int received = recv(socket, reinterpret_cast<char*>(tcpBuffer), 8, 0);
     if (tcp.role != kRoleClient || received < kPeerMessageLength || !HasMarker(tcpBuffer, kWelcomeMarker))
-        return;
+        return false;
     myId = ReadId(tcpBuffer);
+    return true;
+}
+
+void PeerBase::SendRegistration()
+{
     BYTE registration[kPeerMessageLength];
     WriteMessage(registration, kRegistrationMarker, static_cast<std::int16_t>(myId));
     udp.SendToAll(reinterpret_cast<const char*>(registration), kPeerMessageLength);

@@ -37,6 +37,12 @@ public:
     BYTE udpBuffer[kPictureBytes];
     PeerSlot slots[kSlotCount];
 
+protected:
+    // One TCP read; true when it was a welcome, whose id is now `myId`.
+    bool ReadWelcome(SOCKET socket);
+    // The registration of `myId`, to every occupied slot's endpoint.
+    void SendRegistration();
+
 private:
     bool StartSocketLayer();
     // Each start-up of the socket layer is matched by one cleanup, so a link

@@ -7,7 +7,17 @@
 #include "platform/log.h"
 #include "platform/multimedia.h"
 
-PeerLink::PeerLink() : imageReady(0) {}
+namespace {
+
+// The kinds of line in the log's summaries, in the order of Status.
+const char* const kStatusNames[] = {
+    "image link", "image link connecting", "image link registration", "image link refusal",
+    "image link failure",  "image link loss",  "image link welcome time-out", "image link look-up failure",
+};
+
+} // namespace
+
+PeerLink::PeerLink() : imageReady(0), bursts(kStatusNames, sizeof kStatusNames / sizeof kStatusNames[0]) {}
 
 PeerLink::~PeerLink() = default;
 
@@ -52,32 +62,80 @@ void PeerLink::OnClose(HWND linkWindow, SOCKET socket, LPARAM lParam)
     LinkDown(Status::Lost);
 }
 
-void PeerLink::OnTcpRead(HWND linkWindow, SOCKET socket, LPARAM lParam)
+// Until the read is made, the socket layer tells of no more data, and what
+// the server sends meanwhile waits in its own connection.
+void PeerLink::OnTcpRead(HWND, SOCKET socket, LPARAM)
 {
-    const INT before = myId;
-    PeerBase::OnTcpRead(linkWindow, socket, lParam);
-    if (myId < 0 || (myId == before && reported == Status::Registered))
+    const DWORD now = timeGetTime();
+    if (StreamReadAllowed(now))
+        ReadStream(socket, now);
+    else
+        heldRead = socket;
+}
+
+bool PeerLink::StreamReadAllowed(DWORD now)
+{
+    if (static_cast<DWORD>(now - readsSince) >= 1000) {
+        readsSince = now;
+        reads = 0;
+    }
+    if (reads >= kStreamReadsPerSecond)
+        return false;
+    ++reads;
+    return true;
+}
+
+void PeerLink::ReadStream(SOCKET socket, DWORD now)
+{
+    if (!ReadWelcome(socket))
         return;
-    Report(Status::Registered, myId);
-    retry.Registered();
+    if (myId >= 0)
+        retry.Registered();
+    registrationDue = true;
+    RegisterWhenSpaced(now);
+}
+
+// Every welcome is answered, but a server that sends them in a stream gets
+// one registration a spacing, for the slot it gave last.
+void PeerLink::RegisterWhenSpaced(DWORD now)
+{
+    if (!registrationDue || (registeredBefore && static_cast<DWORD>(now - lastRegistration) < kRegistrationSpacingMs))
+        return;
+    registrationDue = false;
+    registeredBefore = true;
+    lastRegistration = now;
+    SendRegistration();
+    if (myId >= 0)
+        Report(Status::Registered, myId);
 }
 
 // Datagrams land in udpBuffer first, so `image` only ever holds a whole
-// picture, and only one from the server's host.
+// picture, and only one from the server's own endpoint: any program on the
+// server's host could send from another port.
 void PeerLink::OnUdpRead(HWND, SOCKET, LPARAM)
 {
     sockaddr_in source{};
     int sourceLength = sizeof source;
     const int received = recvfrom(udp.socket, reinterpret_cast<char*>(udpBuffer), kPictureBytes, 0,
                                   reinterpret_cast<sockaddr*>(&source), &sourceLength);
-    if (received != kPictureBytes || source.sin_addr.s_addr != slots[0].address.sin_addr.s_addr)
+    const sockaddr_in& server = slots[0].address;
+    if (received != kPictureBytes || source.sin_addr.s_addr != server.sin_addr.s_addr ||
+        source.sin_port != server.sin_port)
         return;
     imageReady = 1;
     std::memcpy(image.get(), udpBuffer, kPictureBytes);
+    ++picturesReceived;
 }
 
 void PeerLink::Poll(DWORD now)
 {
+    if (heldRead != 0 && StreamReadAllowed(now)) {
+        const SOCKET socket = heldRead;
+        heldRead = 0;
+        ReadStream(socket, now);
+    }
+    RegisterWhenSpaced(now);
+    bursts.Summarise(now);
     if (!reconnect)
         return;
     if (retry.WelcomeOverdue(now))
@@ -116,6 +174,9 @@ void PeerLink::LinkDown(Status why, int detail)
         return;
     CloseServerConnection(slots[0].socket);
     myId = -1;
+    registrationDue = false;
+    registeredBefore = false;
+    heldRead = 0;
     imageReady = 0;
     retry.TryFailed(timeGetTime());
 }
@@ -129,13 +190,15 @@ void PeerLink::CloseServerConnection(SOCKET socket)
 }
 
 // One line per change: a try that fails as the one before did says nothing
-// again.
+// again, and changes that come faster than anyone reads are counted.
 void PeerLink::Report(Status status, int detail)
 {
     if (status == reported && (status != Status::Registered || detail == reportedId))
         return;
     reported = status;
     reportedId = status == Status::Registered ? detail : -1;
+    if (!bursts.Admit(static_cast<int>(status), timeGetTime()))
+        return;
     const char* again = reconnect ? ", trying again" : "";
     const char* name = host.c_str();
     switch (status) {
@@ -160,7 +223,7 @@ void PeerLink::Report(Status status, int detail)
         platform::log::Info("image link: no welcome from %s:%d within 5 s%s", name, port, again);
         break;
     case Status::Unresolved:
-        platform::log::Info("image link: cannot resolve %s%s", name, again);
+        platform::log::Info("image link: cannot look up %s%s", name, again);
         break;
     }
 }

@@ -2,6 +2,7 @@
 // case are mapped to this file system (see MapSystemPath).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +39,30 @@ bool IsDriveRootName(const char* systemName);
 // fopen for the system's names. Mode "rt" reads text: a CR before LF is
 // dropped. Other modes behave as fopen's. Returns null (errno set) on failure.
 std::FILE* OpenFile(const char* systemName, const char* mode);
+
+// What opening a file that a user may have put in place found.
+struct FileCheck {
+    std::string path;       // where the name led on this file system
+    bool irregular = false; // something other than a regular file stands there
+    bool cut = false;       // the file is longer than the limit: only the limit is read
+};
+
+// One of the system's names opened as OpenFile(name, "rt") opens it, but
+// only when it is a regular file: whatever else stands there (a FIFO, which
+// would hold the program up for good, a device that never ends, a folder)
+// is not read. No more than `limit` bytes of the file are read. Null, with
+// errno set and `check` saying what stood there, when it is not opened.
+std::FILE* OpenRegularText(const char* systemName, std::size_t limit, FileCheck* check);
+
+// A path of this file system, as given (a command line's file), opened for
+// reading in binary only when it is a regular file; null with `problem`
+// ("not a regular file", or the system's reason) otherwise.
+std::FILE* OpenRegularPath(const std::string& path, std::string* problem);
+
+// Removes the file behind one of the system's names, as it would be opened
+// for writing (never the target of a symbolic link). False, errno set, when
+// it could not be removed.
+bool RemoveFile(const char* systemName);
 
 // The private per-user directory for drive-root names ($XDG_RUNTIME_DIR, or
 // one the layer creates with mode 0700).

@@ -6,6 +6,9 @@
 // line allocates nothing, so it is safe on the frame path.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace platform::log {
 
 enum class Level { Error, Info };
@@ -23,5 +26,15 @@ void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The line's time stamp, "YYYY-MM-DD HH:MM:SS.mmm", into `out` (at least 24
 // bytes) for the clock in use.
 void FormatTime(char* out, unsigned size);
+// Milliseconds since the epoch on the clock the lines are stamped with.
+long long NowMs();
+
+// The last lines, for a status page: kept from the call of KeepTail on,
+// whether or not they go to standard error, as long as the level admits
+// them. Tail answers them oldest first, without their line ends; reading
+// them never holds up a thread that logs.
+constexpr int kTailLines = 50;
+void KeepTail();
+std::vector<std::string> Tail();
 
 } // namespace platform::log

@@ -33,6 +33,7 @@ struct RuntimeOptions {
     std::string recordFile;      // a video of the run with its sound when set
     int recordWidth = 640;       // the video's picture size
     int recordHeight = 480;
+    std::string status;          // serve the status page at [ADDRESS:]PORT when set
 };
 
 RuntimeOptions& Options();

@@ -15,6 +15,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     libsystemd-dev dpkg-dev systemd man-db
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
+    libmicrohttpd-dev chromium prometheus
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Measures what the loop costs: the processor time of the installation at
 # rest in a window under Xvfb (title gone, no visitor), with openbox and with
-# no window manager; the processor time, resident memory and frames per
-# second while the demo voice grows a tree, in the 640 x 480 window and full
-# screen at 1920 x 1080 and 3840 x 2160 (no window manager); the frames per
-# second of a headless run of the demo voice that writes no pictures; and
+# no window manager, and with openbox again with --status and the status page
+# open in a headless browser; the processor time, resident memory and frames
+# per second while the demo voice grows a tree, in the 640 x 480 window and
+# full screen at 1920 x 1080 and 3840 x 2160 (no window manager); the frames
+# per second of a headless run of the demo voice that writes no pictures; and
 # the wall time --dump adds per frame.
 # The program runs pinned to the given cores (taskset), so that runs compare on a
 # shared machine; repeat the script and interleave builds to see the spread.
@@ -24,9 +25,10 @@ HZ=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # Percent of one core the window's process takes over the measured seconds,
-# from five seconds after its window appears (the title is gone by then).
+# from five seconds after its window appears (the title is gone by then);
+# the arguments are more options for the program.
 idle_percent() {
-    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --windowed --quiet 2>/dev/null &
+    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --windowed --quiet "$@" 2>/dev/null &
     local pid=$! before after
     wait_for_window Quorin 60 >/dev/null
     sleep 5
@@ -72,8 +74,26 @@ headless_seconds() {
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
+# The status page open in headless Chromium (whose own time is not counted)
+# while the program runs; it asks for the figures and the picture every
+# second, as a technician's browser does.
+STATUS_PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+open_page() {
+    local sandbox=()
+    [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+    sleep 3
+    timeout $((SECONDS_TO_MEASURE + 10)) chromium --headless --disable-gpu --no-first-run --disable-background-networking \
+        --disable-component-update --disable-sync --disable-quic --user-data-dir="$WORK/browser" "${sandbox[@]}" \
+        "http://127.0.0.1:$STATUS_PORT/" >/dev/null 2>&1 || true
+}
+
 start_x_session
 echo "at rest in the window, openbox: $(idle_percent) % of one core"
+echo "at rest in the window, openbox, --status without a page: $(idle_percent --status "$STATUS_PORT") % of one core"
+open_page &
+PAGE_PID=$!
+echo "at rest in the window, openbox, --status with the page open: $(idle_percent --status "$STATUS_PORT") % of one core"
+wait "$PAGE_PID"
 kill "$WM_PID" 2>/dev/null
 wait "$WM_PID" 2>/dev/null || true
 WM_PID=

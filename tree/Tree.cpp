@@ -128,6 +128,11 @@ void Tree::Update(IDirect3DDevice9* device, const Matrix4& treeWorld)
     }
 }
 
+int Tree::GrowingNodeCount() const
+{
+    return root ? GrowingNodes(*root, *root, 0) : 0;
+}
+
 bool Tree::HoldIsOver() const
 {
     return stateFrames >= kHoldFrames;
@@ -154,7 +159,7 @@ void Tree::EndListening()
     r.branchAngle = analyser.BranchAngle(r);
     r.Layout(tree::Identity(), r);
     platform::log::Info("visitor: heard %d blocks (%d ms); the tree grows to %d nodes", world->Memory().size(),
-                        world->Memory().size() * 50, GrowingNodes(r, r, 0));
+                        world->Memory().size() * 50, GrowingNodeCount());
     world->PlayVoiceMemory();
 }
 

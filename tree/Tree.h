@@ -41,6 +41,8 @@ public:
     void DrawFrame(IDirect3DDevice9* device, const Matrix4& treeWorld);
     // The latest captured block peaks above the wake-up level.
     bool VoiceDetected() const;
+    // The nodes that grow in this cycle, once listening is over.
+    int GrowingNodeCount() const;
 
     TreeState state;
     TreeWorld* world;

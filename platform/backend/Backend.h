@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,13 @@ struct Backend {
 // signal ends the sleep too); for backends whose events come through
 // descriptors of their own.
 void WaitForDescriptors(pollfd* descriptors, int count, std::int64_t nanoseconds);
+
+// Termination signals (SIGTERM, and SIGHUP when the session goes, SIGQUIT)
+// end the run as a closed window does: the handlers only mark the request,
+// which the backend's pump turns into the window's close.
+void CatchTerminationSignals(std::initializer_list<int> signals);
+void ReleaseTerminationSignals(std::initializer_list<int> signals);
+bool TerminationRequested();
 
 // No window system and no devices: windows are the layer's records only.
 // The backend in use until one is chosen, and the one the others build on.

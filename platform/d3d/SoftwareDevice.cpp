@@ -206,11 +206,12 @@ HWND SoftwareDevice::PresentWindow(HWND destWindow) const
 // the outputs it writes (frames, sheet, trace, video): the program itself
 // never reads the back buffer's pixels, so without those outputs there is
 // nothing to draw, and what the run computes, plays and sends is the same.
+// The status page's live picture is one of those outputs.
 bool SoftwareDevice::PixelsRead() const
 {
     const RuntimeOptions& o = Options();
     return drawUnread || !o.headless || !o.dumpDir.empty() || !o.sheetFile.empty() || o.traceFrame >= 0 ||
-           !o.recordFile.empty();
+           !o.recordFile.empty() || !o.status.empty();
 }
 
 HRESULT SoftwareDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow, const void* dirtyRegion)

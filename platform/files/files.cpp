@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -147,45 +148,104 @@ std::FILE* OpenPrivate(const char* systemName, const char* mode)
     return file;
 }
 
-// Text mode: the whole file is read and served with each CR LF as LF, as the
-// platform's text streams read it.
+// Text mode: each CR LF is served as LF, as the platform's text streams read
+// it, as the file is read, and no more than `left` bytes of it.
 struct TextStream {
-    std::string text;
-    std::size_t position = 0;
+    static constexpr int kNothingHeld = -2;
+
+    std::FILE* raw;
+    std::size_t left;
+    int held = kNothingHeld; // a byte read after a CR that was not LF, or EOF
 };
+
+int NextRaw(TextStream& stream)
+{
+    if (stream.held != TextStream::kNothingHeld) {
+        const int c = stream.held;
+        stream.held = TextStream::kNothingHeld;
+        return c;
+    }
+    if (stream.left == 0)
+        return EOF;
+    const int c = std::fgetc(stream.raw);
+    if (c != EOF)
+        --stream.left;
+    return c;
+}
 
 ssize_t ReadText(void* cookie, char* buffer, size_t size)
 {
     auto* stream = static_cast<TextStream*>(cookie);
-    const std::size_t count = std::min(size, stream->text.size() - stream->position);
-    std::memcpy(buffer, stream->text.data() + stream->position, count);
-    stream->position += count;
+    size_t count = 0;
+    while (count < size) {
+        int c = NextRaw(*stream);
+        if (c == EOF)
+            break;
+        if (c == '\r') {
+            const int next = NextRaw(*stream);
+            if (next == '\n')
+                c = '\n';
+            else
+                stream->held = next;
+        }
+        buffer[count++] = static_cast<char>(c);
+    }
     return static_cast<ssize_t>(count);
 }
 
 int CloseText(void* cookie)
 {
-    delete static_cast<TextStream*>(cookie);
-    return 0;
+    auto* stream = static_cast<TextStream*>(cookie);
+    const int closed = std::fclose(stream->raw);
+    delete stream;
+    return closed;
 }
 
-std::FILE* OpenText(std::FILE* raw)
+std::FILE* OpenText(std::FILE* raw, std::size_t limit)
 {
-    auto stream = std::make_unique<TextStream>();
-    int c;
-    while ((c = std::fgetc(raw)) != EOF) {
-        if (c == '\n' && !stream->text.empty() && stream->text.back() == '\r')
-            stream->text.back() = '\n';
-        else
-            stream->text.push_back(static_cast<char>(c));
-    }
-    std::fclose(raw);
+    auto stream = std::make_unique<TextStream>(TextStream{raw, limit});
     cookie_io_functions_t functions{};
     functions.read = ReadText;
     functions.close = CloseText;
     std::FILE* file = fopencookie(stream.get(), "r", functions);
-    if (file)
-        stream.release();
+    if (!file) {
+        std::fclose(raw);
+        return nullptr;
+    }
+    stream.release();
+    return file;
+}
+
+bool OpenRefused(const char* systemName)
+{
+    if (!faults::Active("files.Open") && !faults::Active(std::string("files.Open:") + systemName))
+        return false;
+    errno = EACCES;
+    return true;
+}
+
+// Opened without waiting, so that a FIFO without a writer cannot hold the
+// caller up, and checked on the open descriptor, so that nothing can be
+// swapped in between the check and the reading.
+std::FILE* OpenIfRegular(const std::string& path, int extraFlags, bool* irregular, off_t* size)
+{
+    *irregular = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *irregular = true;
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    *size = info.st_size;
+    std::FILE* file = nullptr;
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
     return file;
 }
 
@@ -326,6 +386,16 @@ bool IsDriveRootName(const char* systemName)
            (systemName[2] == '\\' || systemName[2] == '/');
 }
 
+bool RemoveFile(const char* systemName)
+{
+    const std::string path = systemName ? MapSystemPath(systemName, true) : std::string();
+    if (path.empty()) {
+        errno = EACCES;
+        return false;
+    }
+    return unlink(path.c_str()) == 0;
+}
+
 std::string PrivateDirectory()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -374,15 +444,41 @@ std::FILE* OpenFile(const char* systemName, const char* mode)
         errno = EINVAL;
         return nullptr;
     }
-    if (faults::Active("files.Open") || faults::Active(std::string("files.Open:") + systemName)) {
-        errno = EACCES;
+    if (OpenRefused(systemName))
         return nullptr;
-    }
     const std::string binaryMode = BinaryMode(mode);
     std::FILE* file = IsDriveRootName(systemName) ? OpenPrivate(systemName, binaryMode.c_str())
                                                   : OpenMapped(MapSystemPath(systemName, IsWriteMode(mode)), binaryMode);
     if (file && IsReadText(mode))
-        return OpenText(file);
+        return OpenText(file, SIZE_MAX);
+    return file;
+}
+
+std::FILE* OpenRegularText(const char* systemName, std::size_t limit, FileCheck* check)
+{
+    *check = FileCheck{};
+    if (!systemName) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    check->path = MapSystemPath(systemName);
+    if (OpenRefused(systemName))
+        return nullptr;
+    off_t size = 0;
+    std::FILE* file = OpenIfRegular(check->path, IsDriveRootName(systemName) ? O_NOFOLLOW : 0, &check->irregular, &size);
+    if (!file)
+        return nullptr;
+    check->cut = static_cast<std::uintmax_t>(size) > limit;
+    return OpenText(file, limit);
+}
+
+std::FILE* OpenRegularPath(const std::string& path, std::string* problem)
+{
+    bool irregular = false;
+    off_t size = 0;
+    std::FILE* file = OpenIfRegular(path, 0, &irregular, &size);
+    if (!file && problem)
+        *problem = irregular ? "not a regular file" : std::strerror(errno);
     return file;
 }
 

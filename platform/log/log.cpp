@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "platform/core/clock.h"
+#include "platform/core/Published.h"
 
 namespace platform::log {
 namespace {
@@ -31,14 +36,42 @@ long long SimulatedEpochMs()
     return start;
 }
 
-long long NowMs()
+struct TailLine {
+    char text[256];
+};
+
+// Lines are written under a lock among the threads that log; readers copy
+// them through each line's sequence lock and never take it.
+struct TailLines {
+    std::atomic<bool> kept{false};
+    std::mutex writing;
+    std::atomic<unsigned long long> written{0};
+    Published<TailLine> lines[kTailLines];
+};
+
+TailLines& TheTail()
 {
-    return clock::IsSimulated() ? SimulatedEpochMs() + clock::Now() : WallMs();
+    static TailLines tail;
+    return tail;
+}
+
+void KeepInTail(const char* line, int length)
+{
+    TailLines& tail = TheTail();
+    if (!tail.kept.load(std::memory_order_relaxed))
+        return;
+    TailLine kept{};
+    std::memcpy(kept.text, line, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof kept.text - 1));
+    std::lock_guard<std::mutex> lock(tail.writing);
+    const unsigned long long index = tail.written.load(std::memory_order_relaxed);
+    tail.lines[index % kTailLines].Publish(kept);
+    tail.written.store(index + 1, std::memory_order_release);
 }
 
 void Write(Level level, const char* format, va_list arguments)
 {
-    if (!Enabled(level))
+    const bool toTail = TheTail().kept.load(std::memory_order_relaxed) && (level == Level::Error || !quiet);
+    if (!Enabled(level) && !toTail)
         return;
     char line[1024];
     FormatTime(line, sizeof line);
@@ -50,6 +83,9 @@ void Write(Level level, const char* format, va_list arguments)
         length += std::vsnprintf(line + length, sizeof line - length, format, arguments);
     if (length > static_cast<int>(sizeof line) - 2)
         length = static_cast<int>(sizeof line) - 2;
+    KeepInTail(line, length);
+    if (!Enabled(level))
+        return;
     line[length++] = '\n';
     // One write per line, so lines of two threads never interleave.
     if (::write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0)
@@ -72,6 +108,27 @@ void Configure(bool isEnabled, bool isQuiet)
 bool Enabled(Level level)
 {
     return enabled && (level == Level::Error || !quiet);
+}
+
+long long NowMs()
+{
+    return clock::IsSimulated() ? SimulatedEpochMs() + clock::Now() : WallMs();
+}
+
+void KeepTail()
+{
+    TheTail().kept.store(true);
+}
+
+std::vector<std::string> Tail()
+{
+    const TailLines& tail = TheTail();
+    const unsigned long long written = tail.written.load(std::memory_order_acquire);
+    const unsigned long long first = written > kTailLines ? written - kTailLines : 0;
+    std::vector<std::string> lines;
+    for (unsigned long long i = first; i < written; ++i)
+        lines.emplace_back(tail.lines[i % kTailLines].Read().text);
+    return lines;
 }
 
 void FormatTime(char* out, unsigned size)

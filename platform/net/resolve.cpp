@@ -1,6 +1,7 @@
 // Host entries: dotted addresses are read directly, names go to the
 // system's resolver. The fault switch "net.Resolve" makes every look-up
-// fail, so that tests never depend on name service.
+// fail, so that tests never depend on name service; "net.LookupName" makes
+// the resolver know no name at all, leaving dotted addresses to work.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,11 @@ bool ResolutionBlocked()
     return true;
 }
 
+bool LookUpName(const char* name, std::uint32_t* address)
+{
+    return !platform::faults::Active("net.LookupName") && platform::net::sys::LookupName(name, address);
+}
+
 // A name look-up running on its own thread; the thread holds it as long as
 // it runs, so a caller that stops asking leaves nothing behind.
 struct PendingLookup {
@@ -68,7 +74,7 @@ platform::net::Lookup StartLookup(const std::string& name)
     auto lookup = std::make_shared<PendingLookup>();
     std::thread([lookup, name] {
         std::uint32_t address = 0;
-        const bool found = platform::net::sys::LookupName(name.c_str(), &address);
+        const bool found = LookUpName(name.c_str(), &address);
         lookup->address = address;
         lookup->outcome.store(found ? 1 : 2, std::memory_order_release);
     }).detach();
@@ -115,7 +121,7 @@ hostent* gethostbyname(const char* name)
     if (platform::faults::Active("net.ResolveThrows"))
         throw std::bad_alloc();
     std::uint32_t address;
-    if (platform::net::sys::ParseDotted(name, &address) || platform::net::sys::LookupName(name, &address))
+    if (platform::net::sys::ParseDotted(name, &address) || LookUpName(name, &address))
         return FillEntry(name, address);
     platform::net::SetLastError(WSAHOST_NOT_FOUND);
     return nullptr;

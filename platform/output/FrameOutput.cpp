@@ -10,6 +10,7 @@
 #include "platform/record/Recorder.h"
 #include "platform/output/ContactSheet.h"
 #include "platform/output/DumpWriter.h"
+#include "platform/output/LiveFrame.h"
 #include "platform/runtime.h"
 
 namespace platform::render {
@@ -89,6 +90,7 @@ void PresentFrame(HWND window, const std::uint32_t* pixels, int width, int heigh
     if (pixels && !options.dumpDir.empty()) DumpFrame(options.dumpDir, frame, pixels, width, height, pitchBytes);
     if (pixels && !options.sheetFile.empty()) AddToSheet(frame, pixels, width, height, pitchBytes);
     if (pixels && !options.recordFile.empty()) record::AddFrame(pixels, width, height, pitchBytes);
+    OfferLiveFrame(pixels, width, height, pitchBytes);
     CurrentBackend().Present(window, pixels, width, height, pitchBytes, interval);
 }
 

@@ -1,6 +1,9 @@
 #include "platform/render/WorkerPool.h"
 
 #include <algorithm>
+#include <system_error>
+
+#include "platform/log.h"
 
 namespace platform::render {
 
@@ -36,11 +39,20 @@ T AwaitChange(const std::atomic<T>& value, T old) {
 
 } // namespace
 
+// A thread the system will not give (a process limit, little memory) leaves
+// the pool with those it got: the frames take longer, the piece runs on.
 WorkerPool::WorkerPool(int threads) {
     int extra = threads > 1 ? threads - 1 : 0;
     workers_.reserve(extra);
-    idleWorkers_.store(extra);
-    for (int i = 0; i < extra; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    for (int i = 0; i < extra; ++i) {
+        try {
+            workers_.emplace_back([this] { WorkerLoop(); });
+        } catch (const std::system_error& error) {
+            log::Error("renderer: only %d of %d threads could be started (%s)", Threads(), threads, error.what());
+            break;
+        }
+    }
+    idleWorkers_.store(static_cast<int>(workers_.size()));
 }
 
 WorkerPool::~WorkerPool() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/files.h"
 #include "platform/sound/WavFile.h"
 
 namespace platform::sound {
@@ -59,13 +60,15 @@ private:
 };
 
 // Opens the file and reads its header; a rate or length beyond a voice's is
-// refused before a sample is read.
+// refused before a sample is read, and so is anything but a regular file (a
+// FIFO would hold the start-up for good, a device may never end).
 std::FILE* OpenVoice(const std::string& path, PcmFormat* format, std::uint32_t* dataBytes, std::string* error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string reason;
+    std::FILE* file = OpenRegularPath(path, &reason);
     if (!file) {
         if (error)
-            *error = "cannot open the voice file " + path;
+            *error = "cannot open the voice file " + path + ": " + reason;
         return nullptr;
     }
     std::string problem;

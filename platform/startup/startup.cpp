@@ -2,6 +2,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDevices.h"
+#include "platform/core/DeviceState.h"
 #include "platform/core/clock.h"
 #include "platform/crt.h"
 #include "platform/d3d/SoftwareDevice.h"
@@ -48,6 +49,17 @@ void ConnectOutputs()
     sound::SetSoundTap(record::OpenSoundTap);
 }
 
+// What stands in for the devices of a headless run, as a status page shows
+// them.
+void NoteStandIns()
+{
+    const RuntimeOptions& options = Options();
+    const long long now = log::NowMs();
+    NoteDevice(DeviceRole::Display, true, now, "none (headless)", "640x480");
+    NoteDevice(DeviceRole::Microphone, true, now, options.voiceFile.empty() ? "silence" : options.voiceFile.c_str());
+    NoteDevice(DeviceRole::Speakers, true, now, options.audioOut.empty() ? "none" : options.audioOut.c_str());
+}
+
 } // namespace
 
 bool StartRuntime()
@@ -64,6 +76,8 @@ bool StartRuntime()
         return false;
     UseBackend(&backend);
     started = true;
+    if (headless)
+        NoteStandIns();
     if (!sound::CheckChosenDevices()) {
         StopRuntime();
         return false;
@@ -97,6 +111,7 @@ void ResetRuntime()
     srand(1);
     clock::UseRealClock();
     ResetRunState();
+    ForgetDevices();
     closeRequested = false;
 }
 

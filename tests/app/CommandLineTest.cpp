@@ -71,11 +71,23 @@ TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
         {{"--trace-frame", "3"}, "--trace-frame"},
         {{"--realtime"}, "--headless"},
         {{"--voice", "no-such-voice.wav"}, "no-such-voice.wav"},
+        {{"--status", "example.org:8080"}, "example.org:8080"},
+        {{"--status", "0"}, "--status"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.arguments);
         EXPECT_EQ(line.action, CommandLine::Action::Error) << c.mentions;
         EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+    }
+}
+
+TEST(CommandLine, TheStatusPageTakesAPortOrANumericAddressWithOne)
+{
+    EXPECT_EQ(Parse({}).options.status, "") << "no status page unless asked for";
+    for (const char* where : {"9420", "0.0.0.0:9420", "[::]:9420"}) {
+        const CommandLine line = Parse({"--status", where});
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        EXPECT_EQ(line.options.status, where);
     }
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/Configuration.h"
@@ -77,4 +82,48 @@ TEST_F(ConfigurationTest, LongLinesAreCutAt255Characters)
 
     const PeerConfiguration longMarker = Read("[IP]" + std::string(300, ' ') + "\n9.9.9.9\n");
     EXPECT_EQ(std::string(longMarker.address), "test");
+}
+
+// What may stand where the settings file should: only a regular file is
+// read, and only its first part. A FIFO with no writer, a folder and an
+// endless device are refused at once, each with one line, and the program
+// goes on as without the file; a file longer than any settings is read up
+// to the limit, and that is told once.
+TEST_F(ConfigurationTest, OnlyARegularFileIsReadAndOnlyItsFirstPart)
+{
+    const std::string beyond = std::string(kMostSettingsBytes, '#') + "\n[IP]\n1.2.3.4\n";
+    struct StandIn {
+        const char* what;
+        std::function<void()> make;
+        bool opened;
+        const char* line;
+    };
+    const StandIn standIns[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("data/theStrings.ini", 0600), 0); }, false, "is not a regular file"},
+        {"a folder", [] { std::filesystem::create_directory("data/theStrings.ini"); }, false, "is not a regular file"},
+        {"a link to an endless device", [] { ASSERT_EQ(symlink("/dev/zero", "data/theStrings.ini"), 0); }, false,
+         "is not a regular file"},
+        {"a long file", [&] { WriteFile("data/theStrings.ini", beyond); }, true, "is longer than 65536 bytes"},
+        {"a settings file", [this] { WriteFile("data/theStrings.ini", "[IP]\n1.2.3.4\n"); }, true, nullptr},
+    };
+    std::filesystem::create_directory("data");
+    for (const StandIn& standIn : standIns) {
+        std::filesystem::remove_all("data/theStrings.ini");
+        standIn.make();
+        testing::internal::CaptureStderr();
+        std::FILE* file = OpenPeerConfiguration();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(file != nullptr, standIn.opened) << standIn.what;
+        if (file) {
+            PeerConfiguration configuration = DefaultPeerConfiguration();
+            ReadPeerConfiguration(file, configuration);
+            std::fclose(file);
+            EXPECT_EQ(std::string(configuration.address), standIn.line ? "test" : "1.2.3.4") << standIn.what;
+        }
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), standIn.line ? 1 : 0) << standIn.what << ": " << log;
+        if (standIn.line) {
+            EXPECT_NE(log.find(std::string("data/theStrings.ini ") + standIn.line), std::string::npos)
+                << standIn.what << ": " << log;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -159,9 +160,9 @@ TEST_F(VoiceMemoryTest, WhenTheDataFolderFailsTheFirstFallbackIsWritten)
     EXPECT_NE(segment->segment, nullptr);
 }
 
-// With every name failing, the load is tried on the hundredth name, where an
-// older file may still lie; no hundred-and-first name is tried.
-TEST_F(VoiceMemoryTest, AllNamesFailingMakesExactlyAHundredAttemptsAndLoadsTheLast)
+// With every name failing, no hundred-and-first name is tried, and an older
+// file under the last name (another visitor's voice) is not loaded.
+TEST_F(VoiceMemoryTest, AllNamesFailingMakesExactlyAHundredAttemptsAndLoadsNoOlderFile)
 {
     std::vector<std::unique_ptr<platform::faults::Scoped>> refused;
     refused.push_back(std::make_unique<platform::faults::Scoped>("mmio.Open:data\\memory.wav"));
@@ -169,12 +170,35 @@ TEST_F(VoiceMemoryTest, AllNamesFailingMakesExactlyAHundredAttemptsAndLoadsTheLa
         refused.push_back(std::make_unique<platform::faults::Scoped>("mmio.Open:c:\\memory" + std::to_string(i) + ".wav"));
     WriteFile("private/memory98.wav", audiotest::PcmWav(160000, 1, 16, std::vector<std::int16_t>(16000, 3)));
     AppendBlocks(2);
-    ASSERT_TRUE(PlayVoiceMemory(memory, segment, player)) << "the older c:\\memory98.wav was loaded";
-    EXPECT_EQ(segment->length, 1536 / 10) << "100 ms: the older file's length";
+    EXPECT_FALSE(PlayVoiceMemory(memory, segment, player));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->segment, nullptr) << "the older c:\\memory98.wav was loaded";
+    EXPECT_TRUE(std::filesystem::exists(Private("memory98.wav"))) << "a file this cycle did not open was removed";
     EXPECT_FALSE(std::filesystem::exists(Private("memory99.wav")));
     EXPECT_FALSE(std::filesystem::exists(Private("memory0.wav")));
     EXPECT_FALSE(std::filesystem::exists("data/memory.wav"));
-    EXPECT_EQ(memory.size(), 0);
+    EXPECT_EQ(memory.size(), 2);
+}
+
+// A disk that refuses every file at its end, as a full one does: no
+// fallback file is left behind, the partly written primary file stays, and
+// the log says once, over two such visitors, that the voice was not kept.
+TEST_F(VoiceMemoryTest, AFullDiskLeavesNoFallbackFileAndIsToldOnce)
+{
+    platform::faults::Scoped refused("mmio.Close");
+    AppendBlocks(2);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PlayVoiceMemory(memory, segment, player));
+    EXPECT_FALSE(PlayVoiceMemory(memory, segment, player));
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const auto& entry : std::filesystem::directory_iterator(privateFolder))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    EXPECT_TRUE(std::filesystem::exists("data/memory.wav"));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->segment, nullptr);
+    EXPECT_EQ(memory.size(), 2);
+    EXPECT_NE(log.find("the voice memory could not be kept"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(VoiceMemoryTest, AllNamesFailingWithNoOlderFileKeepsTheBlocks)

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "network/PeerLink.h"
-#include "platform/core/clock.h"
 #include "platform/faults.h"
 #include "platform/multimedia.h"
 #include "tests/support/NetworkFixture.h"
@@ -51,18 +50,17 @@ protected:
         ASSERT_TRUE(link->Start(window.hwnd, kRoleClient, "127.0.0.1", server.port));
     }
 
-    // Dispatches and lets the link try again whenever it is due, as the
-    // App's loop does; the simulated clock runs 20 times faster than the
-    // real one meanwhile, so that waits of seconds take a fraction.
-    bool RunUntil(const std::function<bool()>& done, int waitMs = 2000)
+    bool RunUntil(const std::function<bool()>& done, int waitMs = 2000) { return RunLinkUntil(*link, done, waitMs); }
+
+    // The specified link against a stand-in that takes its connection, with
+    // the log captured from the link's start.
+    SOCKET ConnectedLinkLogged()
     {
-        return PumpUntil(
-            [&] {
-                platform::clock::Advance(20);
-                link->Poll(timeGetTime());
-                return done();
-            },
-            waitMs);
+        RefusingServer();
+        Listen();
+        testing::internal::CaptureStderr();
+        StartLink(false);
+        return AcceptWhileRunning();
     }
 
     SOCKET AcceptWhileRunning(int waitMs = 2000)
@@ -89,11 +87,7 @@ protected:
 
 TEST_F(PeerLinkReconnectTest, TheLogTellsEachChangeOnceAndNothingThatRepeats)
 {
-    RefusingServer();
-    Listen();
-    testing::internal::CaptureStderr();
-    StartLink(false);
-    const SOCKET connection = AcceptWhileRunning();
+    const SOCKET connection = ConnectedLinkLogged();
     ASSERT_NE(connection, INVALID_SOCKET);
     ASSERT_EQ(RegisterWhileRunning(connection, 3).size(), 4u);
     ASSERT_EQ(RegisterWhileRunning(connection, 3).size(), 4u) << "a repeated welcome registers again";
@@ -223,6 +217,61 @@ TEST_F(PeerLinkReconnectTest, AHostThatDoesNotResolveIsLookedUpAgainOnEveryTry)
     const SOCKET connection = AcceptWhileRunning();
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_NE(connection, INVALID_SOCKET) << "the host was not looked up again";
-    EXPECT_EQ(Occurrences(log, "cannot resolve 127.0.0.1, trying again"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "cannot look up 127.0.0.1, trying again"), 1) << log;
+    closesocket(connection);
+}
+
+TEST_F(PeerLinkReconnectTest, ANameTheResolverDoesNotKnowIsToldAsOneThatCannotBeLookedUp)
+{
+    testing::internal::CaptureStderr();
+    {
+        platform::faults::Scoped unknown("net.LookupName");
+        link = std::make_unique<PeerLink>();
+        window.link = link.get();
+        ASSERT_TRUE(link->Start(window.hwnd, kRoleClient, "test", 1000));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(link->slots[0].socket, 0u);
+    EXPECT_EQ(Occurrences(log, "image link: cannot look up test\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "cannot connect"), 0) << log;
+}
+
+// Welcomes for slots 1, 2, 3, 1, ... as fast as the stream carries them:
+// the link reads the stream at its own pace, the server hears about one
+// registration a second, and the last welcome's slot is the one registered
+// in the end; the log stays as short.
+TEST_F(PeerLinkReconnectTest, AServerThatKeepsChangingTheSlotGetsOneRegistrationASecond)
+{
+    const SOCKET connection = ConnectedLinkLogged();
+    ASSERT_NE(connection, INVALID_SOCKET);
+    auto welcome = [](std::vector<BYTE>* bytes, int slot) {
+        bytes->insert(bytes->end(), {0xFF, 0xFF, static_cast<BYTE>(slot), 0x00});
+    };
+    std::vector<BYTE> welcomes;
+    for (int i = 0; i < 300; ++i)
+        welcome(&welcomes, i % 3 + 1);
+    const DWORD started = timeGetTime();
+    std::vector<std::vector<BYTE>> registrations;
+    auto hear = [&] {
+        for (std::vector<BYTE> datagram; !(datagram = server.ReceiveDatagram(0)).empty();)
+            registrations.push_back(datagram);
+    };
+    for (int round = 0; round < 10; ++round) {
+        server.SendTcp(connection, welcomes);
+        RunUntil([&] { hear(); return false; }, 2);
+    }
+    // Eight bytes a read: a welcome of its own, after all the others.
+    std::vector<BYTE> last;
+    welcome(&last, 7);
+    welcome(&last, 7);
+    server.SendTcp(connection, last);
+    const std::vector<BYTE> seventh = {0xFE, 0xFF, 0x07, 0x00};
+    ASSERT_TRUE(RunUntil([&] { hear(); return !registrations.empty() && registrations.back() == seventh; }, 10000));
+    const std::string log = testing::internal::GetCapturedStderr();
+    const DWORD seconds = static_cast<DWORD>(timeGetTime() - started) / 1000;
+
+    EXPECT_LE(registrations.size(), seconds + 1) << "over " << seconds << " s";
+    EXPECT_LE(CountEvents(WM_PEER_TCP, FD_READ), static_cast<int>(seconds + 1) * PeerLink::kStreamReadsPerSecond);
+    EXPECT_LE(Occurrences(log, "registered as slot"), static_cast<int>(registrations.size())) << log;
     closesocket(connection);
 }

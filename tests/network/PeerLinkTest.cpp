@@ -44,7 +44,7 @@ protected:
     std::vector<BYTE> ReceiveWhilePumping(sockaddr_in* source = nullptr, int waitMs = 2000)
     {
         std::vector<BYTE> datagram;
-        PumpUntil([&] { return !(datagram = server.ReceiveDatagram(0, source)).empty(); }, waitMs);
+        RunLinkUntil(*link, [&] { return !(datagram = server.ReceiveDatagram(0, source)).empty(); }, waitMs);
         return datagram;
     }
 
@@ -118,7 +118,7 @@ TEST_F(PeerLinkTest, ReadsThatAreNoWholeWelcomeSendNothing)
     }
 }
 
-TEST_F(PeerLinkTest, OnlyWholePicturesFromTheServersHostAreTaken)
+TEST_F(PeerLinkTest, OnlyWholePicturesFromTheServersEndpointAreTaken)
 {
     Connect();
     const sockaddr_in client = Register(0);
@@ -133,6 +133,7 @@ TEST_F(PeerLinkTest, OnlyWholePicturesFromTheServersHostAreTaken)
         {"a short datagram", 100, nullptr},
         {"one byte long", kPictureBytes + 1, nullptr},
         {"from another host", kPictureBytes, nettest::kOtherHost},
+        {"from another port of the server's host", kPictureBytes, "127.0.0.1"},
     };
     for (const Case& c : refused) {
         const std::vector<BYTE> bytes = Picture(9, c.length);
@@ -154,6 +155,7 @@ TEST_F(PeerLinkTest, OnlyWholePicturesFromTheServersHostAreTaken)
     // After the first, a refused datagram still leaves the picture alone.
     server.SendDatagram(Picture(3, 100), client);
     nettest::SendDatagramFrom(nettest::kOtherHost, Picture(4), client);
+    nettest::SendDatagramFrom("127.0.0.1", Picture(6), client);
     PumpFor(30);
     EXPECT_TRUE(ImageEquals(second));
     EXPECT_EQ(link->imageReady, 1);

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/core/clock.h"
+#include "platform/multimedia.h"
+
 namespace nettest {
 namespace {
 
@@ -145,6 +148,17 @@ bool NetworkTest::PumpUntil(const std::function<bool()>& done, int waitMs)
 void NetworkTest::PumpFor(int waitMs)
 {
     PumpUntil([] { return false; }, waitMs);
+}
+
+bool NetworkTest::RunLinkUntil(PeerLink& link, const std::function<bool()>& done, int waitMs)
+{
+    return PumpUntil(
+        [&] {
+            platform::clock::Advance(20);
+            link.Poll(timeGetTime());
+            return done();
+        },
+        waitMs);
 }
 
 int NetworkTest::CountEvents(UINT message, WORD event) const

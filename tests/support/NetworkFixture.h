@@ -10,6 +10,7 @@
 
 #include "common/Window.h"
 #include "network/PeerBase.h"
+#include "network/PeerLink.h"
 #include "platform/sockets.h"
 #include "tests/support/HeadlessRuntime.h"
 
@@ -66,6 +67,10 @@ protected:
     bool PumpUntil(const std::function<bool()>& done, int waitMs = 2000);
     // Lets `waitMs` of real time pass while dispatching.
     void PumpFor(int waitMs);
+    // As PumpUntil, letting `link` do what is due on every pass, as the
+    // App's loop does; the simulated clock runs 20 times faster than the
+    // real one meanwhile, so that waits of seconds take a fraction.
+    bool RunLinkUntil(PeerLink& link, const std::function<bool()>& done, int waitMs = 2000);
     int CountEvents(UINT message, WORD event) const;
 
     SocketWindow window;

@@ -33,6 +33,11 @@ status=$?
 grep -q "broken.wav" err.txt || fail "the error does not name the voice file: $(head -n1 err.txt)"
 
 if start_x_session; then
+    # A start-up that fails after the window has its renderer unloads the
+    # OpenGL driver before the sanitizer build's leak check, which then cannot
+    # tell the driver's own one-time allocation from ours; the other windowed
+    # tests check for leaks.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     SDL_AUDIODRIVER=no-such-driver "$QUORIN" --windowed --frames 5 >out.txt 2>err.txt
     status=$?
     [ "$status" -eq 1 ] || fail "no sound output device ended with $status, not 1"

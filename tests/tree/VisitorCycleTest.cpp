@@ -14,6 +14,7 @@
 #include "platform/runtime.h"
 #include "platform/startup.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/HttpClient.h"
 #include "tests/support/VisitorRun.h"
 #include "tree/Tree.h"
 
@@ -26,6 +27,10 @@ struct StateRun {
 
 class VisitorCycle : public treetest::VisitorRun {
 protected:
+    // Two whole cycles, each frame held to allocating only what the system
+    // itself does.
+    void CountFrameAllocationsThroughTwoCycles();
+
     // Frames until the tree is back in Waiting after a cycle (or `limit`),
     // as runs of the state each frame's step left behind.
     std::vector<StateRun> RunCycle(int limit)
@@ -198,7 +203,7 @@ TEST_F(VisitorCycle, APositivePeakOf4000NeverStartsACycle)
 // shown under the title first, and the second visit is counted. One renderer
 // thread, so that how far each buffer grows does not hang on how the work
 // was shared out.
-TEST_F(VisitorCycle, FramesAllocateOnlyForTheVoiceThroughAWholeCycle)
+void VisitorCycle::CountFrameAllocationsThroughTwoCycles()
 {
     UseDemoVoice();
     platform::Options().voiceRepeat = 18.0;
@@ -238,6 +243,22 @@ TEST_F(VisitorCycle, FramesAllocateOnlyForTheVoiceThroughAWholeCycle)
     EXPECT_GT(endOfListening, 0u);
     std::printf("frame allocations: first visit %zu; second visit %zu listening, %zu ending listening, %zu replaying\n",
                 firstVisit, listening, endOfListening, replays);
+}
+
+TEST_F(VisitorCycle, FramesAllocateOnlyForTheVoiceThroughAWholeCycle)
+{
+    CountFrameAllocationsThroughTwoCycles();
+}
+
+// The status page publishes every frame and copies the picture a few times
+// a second; a page being read meanwhile costs the frames nothing.
+TEST_F(VisitorCycle, FramesAllocateNoMoreWhileTheStatusPageIsRead)
+{
+    const int port = testsupport::FreeLoopbackPort();
+    platform::Options().status = "127.0.0.1:" + std::to_string(port);
+    testsupport::PageReader reader(port, {"/", "/status.json", "/frame.png", "/metrics"});
+    CountFrameAllocationsThroughTwoCycles();
+    EXPECT_GT(reader.Answered(), 4) << "the page was not read while the frames ran";
 }
 
 } // namespace

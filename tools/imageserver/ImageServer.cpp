@@ -1,5 +1,7 @@
 #include "tools/imageserver/ImageServer.h"
 
+#include <cstdio>
+
 #include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/sockets.h"
@@ -59,6 +61,8 @@ bool ImageServer::Init(int port, std::string* error)
         return false;
     }
     platform::log::Info("listening on port %d (TCP and UDP)", port);
+    stats.startMs = platform::log::NowMs();
+    stats.fromFolder = pictures.FromFolder();
     return true;
 }
 
@@ -113,6 +117,9 @@ void ImageServer::Tick()
             PrepareNext();
     }
     log.Summarise(now);
+    stats.errors = log.Errors();
+    if (statusPage)
+        statusPage->Publish(stats);
 }
 
 int ImageServer::MillisecondsToNextWork() const
@@ -148,6 +155,8 @@ void ImageServer::CloseUnregistered(DWORD now)
         shutdown(slot.socket, SD_BOTH);
         closesocket(slot.socket);
         slot.socket = 0;
+        ++stats.connectionsTimedOut;
+        stats.installations[i] = InstallationStats{};
     }
 }
 
@@ -157,6 +166,9 @@ void ImageServer::CloseUnregistered(DWORD now)
 void ImageServer::PrepareNext()
 {
     pictureReady = pictures.Prepare(log);
+    stats.folderPictures = static_cast<long long>(pictures.FolderPictures());
+    if (stats.fromFolder)
+        stats.lastScanMs = platform::log::NowMs();
     if (!pictureReady && !waitingForPictures)
         log.Info(Event::Folder, "no readable image in the folder yet; waiting for one");
     waitingForPictures = !pictureReady;
@@ -200,6 +212,10 @@ void ImageServer::SendTo(int i)
     else if (result != SOCKET_ERROR && state.sendFailing)
         log.Info(Event::SendFailed, "sending to installation %d works again", i);
     state.sendFailing = result == SOCKET_ERROR;
+    if (result == SOCKET_ERROR)
+        ++stats.sendsFailed;
+    else
+        stats.NoteSend(i, platform::log::NowMs());
 }
 
 void ImageServer::TurnAway()
@@ -210,6 +226,7 @@ void ImageServer::TurnAway()
     if (accepted == INVALID_SOCKET)
         return;
     closesocket(accepted);
+    ++stats.connectionsRefused;
     log.Info(Event::TurnedAway, "turned away a connection from %s: all %d slots are taken",
              Dotted(from.sin_addr).c_str(), kSlotCount);
 }
@@ -240,7 +257,10 @@ void ImageServer::ReportSlotChanges(const SlotView (&before)[kSlotCount], int cl
                 log.Error(Event::Connected, "cannot turn on keep-alive for installation %d: socket error %d", i,
                           WSAGetLastError());
             log.Info(Event::Connected, "installation %d connected from %s", i, host.c_str());
+            stats.installations[i] = InstallationStats{true, false, {}, platform::log::NowMs(), 0};
+            std::snprintf(stats.installations[i].address, sizeof stats.installations[i].address, "%s", host.c_str());
         } else if (before[i].socket != 0 && slot.socket == 0) {
+            stats.installations[i] = InstallationStats{};
             if (closeError == WSAETIMEDOUT)
                 log.Info(Event::Left, "installation %d left (%s): it stopped answering", i, host.c_str());
             else
@@ -248,6 +268,9 @@ void ImageServer::ReportSlotChanges(const SlotView (&before)[kSlotCount], int cl
         } else if (slot.socket != 0 && before[i].port != slot.address.sin_port) {
             log.Info(Event::Registered, "installation %d registered, pictures go to %s:%d", i, host.c_str(),
                      ntohs(slot.address.sin_port));
+            stats.installations[i].registered = true;
+            std::snprintf(stats.installations[i].address, sizeof stats.installations[i].address, "%s:%d",
+                          host.c_str(), ntohs(slot.address.sin_port));
         }
     }
 }

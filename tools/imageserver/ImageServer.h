@@ -15,6 +15,8 @@
 #include "network/PeerBase.h"
 #include "tools/imageserver/PictureSource.h"
 #include "tools/imageserver/ServerLog.h"
+#include "tools/imageserver/ServerStats.h"
+#include "tools/imageserver/ServerStatus.h"
 
 struct ServerSettings {
     DWORD intervalMs = 2000;
@@ -44,6 +46,9 @@ public:
     // Installations that have registered an endpoint for their pictures.
     int RegisteredCount() const;
     const PeerBase& Peer() const { return peer; }
+    // The counts go to `status` after every pass of the loop (--status).
+    void PublishTo(ServerStatus* status) { statusPage = status; }
+    const ServerStats& Stats() const { return stats; }
 
 private:
     // Between looks at the folder while pictures go out, and the longest
@@ -79,4 +84,6 @@ private:
     DWORD nextFolderLook = 0;
     bool pictureReady = false;
     bool waitingForPictures = false;
+    ServerStats stats;
+    ServerStatus* statusPage = nullptr;
 };

@@ -33,6 +33,10 @@ public:
     void Sent();
     // Decoded pictures held for later turns.
     std::size_t CachedPictures() const { return cache.size(); }
+    // Whether the pictures come from a folder, and the image files it held
+    // at the last look.
+    bool FromFolder() const { return !folder.empty(); }
+    std::size_t FolderPictures() const { return present.size(); }
 
     // Generated picture number `turn`: soft colour rings that shift from one
     // turn to the next.

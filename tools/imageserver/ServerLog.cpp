@@ -16,29 +16,7 @@ const char* const kEventNames[kEventKinds] = {
 
 } // namespace
 
-bool ServerLog::Admit(Event event, std::uint32_t now)
-{
-    Burst& burst = bursts[static_cast<int>(event)];
-    if (burst.open && now - burst.start >= kWindowMs)
-        Close(event);
-    if (!burst.open)
-        burst = Burst{true, now, 0, 0};
-    if (burst.written < kLinesPerSecond) {
-        ++burst.written;
-        return true;
-    }
-    ++burst.held;
-    return false;
-}
-
-void ServerLog::Close(Event event)
-{
-    Burst& burst = bursts[static_cast<int>(event)];
-    if (burst.held > 0)
-        platform::log::Info("%d more %s line%s in the last second left out", burst.held,
-                            kEventNames[static_cast<int>(event)], burst.held == 1 ? "" : "s");
-    burst = Burst{};
-}
+ServerLog::ServerLog() : bursts(kEventNames, kEventKinds) {}
 
 void ServerLog::Info(Event event, const char* format, ...)
 {
@@ -50,6 +28,7 @@ void ServerLog::Info(Event event, const char* format, ...)
 
 void ServerLog::Error(Event event, const char* format, ...)
 {
+    ++errors;
     va_list arguments;
     va_start(arguments, format);
     Write(platform::log::Level::Error, event, format, arguments);
@@ -58,7 +37,7 @@ void ServerLog::Error(Event event, const char* format, ...)
 
 void ServerLog::Write(platform::log::Level level, Event event, const char* format, va_list arguments)
 {
-    if (!Admit(event, timeGetTime()))
+    if (!bursts.Admit(static_cast<int>(event), timeGetTime()))
         return;
     char line[900];
     std::vsnprintf(line, sizeof line, format, arguments);
@@ -70,23 +49,12 @@ void ServerLog::Write(platform::log::Level level, Event event, const char* forma
 
 void ServerLog::Summarise(std::uint32_t now)
 {
-    for (int i = 0; i < kEventKinds; ++i)
-        if (bursts[i].open && now - bursts[i].start >= kWindowMs)
-            Close(static_cast<Event>(i));
+    bursts.Summarise(now);
 }
 
 int ServerLog::MillisecondsToSummary(std::uint32_t now) const
 {
-    int soonest = -1;
-    for (const Burst& burst : bursts) {
-        if (!burst.open || burst.held == 0)
-            continue;
-        const std::uint32_t age = now - burst.start;
-        const int left = age >= kWindowMs ? 0 : static_cast<int>(kWindowMs - age);
-        if (soonest < 0 || left < soonest)
-            soonest = left;
-    }
-    return soonest;
+    return bursts.MillisecondsToSummary(now);
 }
 
 } // namespace imageserver

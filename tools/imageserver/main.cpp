@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/http.h"
 #include "platform/log.h"
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
@@ -18,7 +19,7 @@ constexpr int kExitStartupFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 
 const char kUsage[] =
-    "usage: quorin-imageserver [--port N] [--interval SECONDS] [--dir FOLDER]\n"
+    "usage: quorin-imageserver [--port N] [--interval SECONDS] [--dir FOLDER] [--status [ADDRESS:]PORT]\n"
     "\n"
     "Serves pictures to Quorin installations: each connects by TCP, registers\n"
     "by UDP and then gets one 128 x 128 picture every interval.\n"
@@ -29,12 +30,17 @@ const char kUsage[] =
     "  --dir FOLDER        send the PNG, JPEG and BMP files of FOLDER, newest first,\n"
     "                      picking up new files as they arrive; without it the\n"
     "                      server sends pictures of its own\n"
+    "  --status [ADDRESS:]PORT\n"
+    "                      serve a status page, /status.json and /metrics\n"
+    "                      (Prometheus); with only a port on 127.0.0.1 and ::1,\n"
+    "                      0.0.0.0:PORT for the whole network\n"
     "  --help              show this text\n";
 
 struct Options {
     int port = 1000;
     double interval = 2.0;
     std::string folder;
+    std::string status;
 };
 
 int BadCommandLine(const std::string& problem)
@@ -49,6 +55,19 @@ bool ParseNumber(const char* text, double* value)
     errno = 0;
     *value = std::strtod(text, &end);
     return end != text && *end == '\0' && errno == 0;
+}
+
+// The status page, when asked for, serves the counts of `server`.
+bool StartStatus(const std::string& where, ImageServer* server, ServerStatus* status, std::string* error)
+{
+    if (where.empty())
+        return true;
+    platform::http::Endpoint endpoint;
+    if (!platform::http::ParseEndpoint(where, &endpoint, error) || !status->Start(endpoint, error))
+        return false;
+    server->PublishTo(status);
+    platform::log::Info("status page: listening on %s", status->Where().c_str());
+    return true;
 }
 
 // The server needs no window system and no devices: the real clock, and the
@@ -74,14 +93,20 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (option != "--port" && option != "--interval" && option != "--dir")
+        if (option != "--port" && option != "--interval" && option != "--dir" && option != "--status")
             return BadCommandLine("unknown option " + option);
         if (i + 1 >= argc)
             return BadCommandLine(option + " needs a value");
         const char* value = argv[++i];
         double number = 0;
+        platform::http::Endpoint endpoint;
+        std::string problem;
         if (option == "--dir") {
             options.folder = value;
+        } else if (option == "--status") {
+            if (!platform::http::ParseEndpoint(value, &endpoint, &problem))
+                return BadCommandLine("--status: " + problem);
+            options.status = value;
         } else if (!ParseNumber(value, &number)) {
             return BadCommandLine(option + " needs a number, not \"" + value + "\"");
         } else if (option == "--port") {
@@ -109,7 +134,8 @@ int main(int argc, char** argv)
         settings.intervalMs = static_cast<DWORD>(options.interval * 1000 + 0.5);
         ImageServer server(PictureSource(options.folder), settings);
         std::string error;
-        if (server.Init(options.port, &error)) {
+        ServerStatus statusPage;
+        if (server.Init(options.port, &error) && StartStatus(options.status, &server, &statusPage, &error)) {
             server.Serve();
         } else {
             platform::log::Error("%s", error.c_str());

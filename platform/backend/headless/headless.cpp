@@ -1,7 +1,6 @@
 // The headless backend: no window system at all. Windows exist only as the
 // layer's records; a termination signal is a polite close request.
-#include <csignal>
-#include <ctime>
+#include <signal.h>
 
 #include "platform/backend/Backend.h"
 #include "platform/user/internal.h"
@@ -9,32 +8,24 @@
 namespace platform {
 namespace {
 
-volatile std::sig_atomic_t terminationRequested = 0;
+constexpr std::initializer_list<int> kTerminationSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 bool closePosted = false;
-
-void OnTerminationSignal(int)
-{
-    terminationRequested = 1;
-}
 
 bool Init()
 {
-    terminationRequested = 0;
     closePosted = false;
-    std::signal(SIGINT, OnTerminationSignal);
-    std::signal(SIGTERM, OnTerminationSignal);
+    CatchTerminationSignals(kTerminationSignals);
     return true;
 }
 
 void Quit()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    ReleaseTerminationSignals(kTerminationSignals);
 }
 
 void PumpEvents()
 {
-    if (!terminationRequested || closePosted)
+    if (!TerminationRequested() || closePosted)
         return;
     if (HWND main = user::MainWindow()) {
         closePosted = true;

@@ -5,6 +5,7 @@
 
 #include "platform/backend/sdl/SdlAudio.h"
 #include "platform/backend/sdl/SdlDevices.h"
+#include "platform/core/DeviceState.h"
 #include "platform/log.h"
 
 namespace platform::sound {
@@ -63,6 +64,13 @@ SdlDevice::~SdlDevice()
 
 bool SdlDevice::Open(std::string* error)
 {
+    const bool opened = OpenFirst(error);
+    NoteState(opened);
+    return opened;
+}
+
+bool SdlDevice::OpenFirst(std::string* error)
+{
     if (!sdl::AcquireAudio(error))
         return false;
     acquired = true;
@@ -74,6 +82,12 @@ bool SdlDevice::Open(std::string* error)
         return false;
     log::Info("%s: %s opened", role, Shown().c_str());
     return true;
+}
+
+void SdlDevice::NoteState(bool present) const
+{
+    const std::string shown = name.empty() ? (wanted.empty() ? std::string("default") : wanted) : name;
+    NoteDevice(capture ? DeviceRole::Microphone : DeviceRole::Speakers, present, log::NowMs(), shown.c_str());
 }
 
 // Without a name (a driver that cannot tell its default), the default.
@@ -124,6 +138,7 @@ bool SdlDevice::Watch()
             return false;
         CloseDevice();
         log::Error("%s: %s lost; going on without it until it returns", role, Shown().c_str());
+        NoteState(false);
         return false;
     }
     if (!sdl::RenewDriverWhileIdle())
@@ -132,6 +147,7 @@ bool SdlDevice::Watch()
     if (!listed || !OpenNamed(*listed ? listed : nullptr, nullptr))
         return false;
     log::Info("%s: %s back", role, Shown().c_str());
+    NoteState(true);
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     std::string Shown() const;
 
 private:
+    bool OpenFirst(std::string* error);
+    // For the status page: the device by name, present or not.
+    void NoteState(bool present) const;
     bool OpenNamed(const char* listedName, std::string* error);
     // SDL's name for the device now, "" when it has no name of its own
     // (the default of a driver that cannot tell), null when it is not listed.

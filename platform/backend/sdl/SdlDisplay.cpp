@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/DeviceState.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -92,6 +93,8 @@ void LogChosenDisplay()
     const char* name = SDL_GetDisplayName(display);
     log::Info("display %s, monitor %d (%s): %s", DisplayName().c_str(), display, name ? name : "unnamed",
               ModeText(mode).c_str());
+    const std::string shown = DisplayName() + ", monitor " + std::to_string(display) + " (" + (name ? name : "unnamed") + ")";
+    NoteDevice(DeviceRole::Display, true, log::NowMs(), shown.c_str(), ModeText(mode).c_str());
 }
 
 std::string DescribeDisplay(int index)

@@ -2,6 +2,7 @@
 // window messages and key changes.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,6 +25,10 @@ namespace {
 // SDL reports one close request twice: as the window's close event and then
 // as a quit. The quit that follows a window close is the same request.
 bool quitBelongsToClose = false;
+// SDL turns SIGINT and SIGTERM into a quit by itself; these it leaves to
+// their default, which would end the program with no output finished.
+constexpr std::initializer_list<int> kSignalsSdlLeaves = {SIGHUP, SIGQUIT};
+bool signalQuitPosted = false;
 
 SDL_Window* SdlWindowOf(HWND hwnd)
 {
@@ -69,11 +74,14 @@ bool Init()
         return false;
     EndWhenTheDisplayGoes();
     quitBelongsToClose = false;
+    signalQuitPosted = false;
+    CatchTerminationSignals(kSignalsSdlLeaves);
     return true;
 }
 
 void Quit()
 {
+    ReleaseTerminationSignals(kSignalsSdlLeaves);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     SDL_Quit();
 }
@@ -161,15 +169,20 @@ void HandleWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
+void CloseOnSignal()
+{
+    log::Info("asked to quit (a termination signal)");
+    if (HWND main = user::MainWindow())
+        PostMessageA(main, WM_CLOSE, 0, 0);
+}
+
 void HandleQuit()
 {
     if (quitBelongsToClose) {
         quitBelongsToClose = false;
         return;
     }
-    log::Info("asked to quit (a termination signal)");
-    if (HWND main = user::MainWindow())
-        PostMessageA(main, WM_CLOSE, 0, 0);
+    CloseOnSignal();
 }
 
 void HandleKey(const SDL_KeyboardEvent& event)
@@ -180,6 +193,10 @@ void HandleKey(const SDL_KeyboardEvent& event)
 
 void PumpEvents()
 {
+    if (TerminationRequested() && !signalQuitPosted && user::MainWindow()) {
+        signalQuitPosted = true;
+        CloseOnSignal();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

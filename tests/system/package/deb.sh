@@ -20,10 +20,11 @@ done
 depends=$(dpkg-deb -f "$package" Depends)
 echo "$depends" | grep -q "libsdl2-2.0-0" || fail "Depends does not name SDL2: $depends"
 echo "$depends" | grep -q "libsystemd0" || fail "Depends does not name libsystemd: $depends"
+echo "$depends" | grep -q "libmicrohttpd" || fail "Depends does not name libmicrohttpd: $depends"
 [ "$(dpkg-deb -f "$package" Package)" = quorin ] || fail "the package is not called quorin"
 
 dpkg-deb -x "$package" "$WORK/root"
-grep -qx "ExecStart=/usr/bin/quorin --reconnect" "$WORK/root/usr/lib/systemd/user/quorin.service" ||
+grep -qx "ExecStart=/usr/bin/quorin --reconnect \$QUORIN_OPTIONS" "$WORK/root/usr/lib/systemd/user/quorin.service" ||
     fail "the packaged unit does not run /usr/bin/quorin"
 "$WORK/root/usr/bin/quorin" --version | grep -q "^quorin " || fail "the packaged program does not run"
 exit $failures

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "network/PeerLink.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/net/internal.h"
 #include "tests/support/NetworkFixture.h"
@@ -391,4 +392,45 @@ TEST_F(ImageServerTest, AfterTheSocketHandlesWrapTheServersOwnSocketsKeepWorking
     auto link = Join();
     window.link = link.get();
     ASSERT_TRUE(Run([&] { return link->imageReady != 0; })) << "no picture after the wrap";
+}
+
+// The counts the status page shows follow the slots and the sends, and reach
+// the page through what the loop publishes.
+TEST_F(ImageServerTest, TheStatusCountsFollowTheInstallationsAndTheSends)
+{
+    StartServer();
+    ServerStatus status;
+    server->PublishTo(&status);
+    testing::internal::CaptureStderr();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return link->picturesReceived >= 3; }));
+    const ServerStats& stats = server->Stats();
+    EXPECT_TRUE(stats.installations[0].connected);
+    EXPECT_TRUE(stats.installations[0].registered);
+    EXPECT_EQ(std::string(stats.installations[0].address).rfind("127.0.0.1:", 0), 0u) << stats.installations[0].address;
+    EXPECT_GE(stats.installations[0].picturesSent, 3);
+    EXPECT_EQ(stats.picturesSent, stats.installations[0].picturesSent);
+    EXPECT_EQ(stats.SendsLastMinute(platform::log::NowMs()), stats.picturesSent);
+
+    std::vector<SOCKET> silent;
+    for (int i = 1; i < kSlotCount; ++i)
+        silent.push_back(ConnectSilently());
+    ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; }));
+    const SOCKET extra = ConnectSilently();
+    ASSERT_TRUE(Run([&] { return server->Stats().connectionsRefused == 1; }));
+    ASSERT_TRUE(Run([&] { return server->Stats().connectionsTimedOut == kSlotCount - 1; }));
+    EXPECT_FALSE(stats.installations[1].connected);
+    EXPECT_TRUE(stats.installations[0].registered) << "the registered installation lost its place";
+
+    const std::string metrics = status.Answer("/metrics").body;
+    EXPECT_NE(metrics.find("quorin_imageserver_installations 1\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("quorin_imageserver_connections_refused_total 1\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("quorin_imageserver_connections_timed_out_total 7\n"), std::string::npos) << metrics;
+    const std::string json = status.Answer("/status.json").body;
+    EXPECT_NE(json.find("\"registered\":true"), std::string::npos) << json;
+    testing::internal::GetCapturedStderr();
+    closesocket(extra);
+    for (SOCKET s : silent)
+        closesocket(s);
 }

@@ -1,0 +1,9 @@
+// What the installation tells its status page of each frame: the step the
+// events are at, the tree's state, the image link.
+#pragma once
+
+#include "status/StatusRecorder.h"
+
+class App;
+
+FrameFacts GatherFrameFacts(const App& app, std::uint32_t frameClockMs);
