@@ -94,7 +94,8 @@ private:
 };
 
 void RealTreeFrame(benchmark::State& state) {
-    SoftwareReplay replay(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(0));
+    SoftwareReplay replay(threads);
     if (!replay.Ready()) {
         state.SkipWithError("the frame could not be recorded or replayed");
         return;
@@ -109,7 +110,7 @@ void RealTreeFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(count.Count()) / (frame - first);
     state.counters["draws"] = recorded.draws;
     state.counters["triangles"] = static_cast<double>(recorded.triangles);
-    treebench::WritePictureIfAsked("RealTreeFrame", rendertest::ReplayedPicture(recorded, static_cast<int>(state.range(0))));
+    treebench::WritePictureIfAsked("RealTreeFrame", rendertest::ReplayedPicture(recorded, threads));
 }
 
 BENCHMARK(RealTreeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

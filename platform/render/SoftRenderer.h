@@ -129,8 +129,8 @@ private:
     // returns when it is drawn. A run in the middle of a frame means the
     // frame cannot be compared with the last one.
     void Execute();
-    // Waits for the batch in hand to be drawn, runs the pending clear, and
-    // starts drawing the batch at `place` in frame_ as the next batch in
+    // Waits for the batch in hand to be drawn and starts drawing the batch
+    // at `place` in frame_, after the pending clear, as the next batch in
     // hand without waiting for it.
     void Launch(std::size_t place);
     void SplitIntoGroups();
@@ -186,7 +186,8 @@ private:
     // On cache lines of its own: the caller fills it while the workers read
     // the batch in hand.
     alignas(64) Batch recording_;
-    // This frame's batches so far, then the last frame's after them.
+    // This frame's batches so far, then the last frame's after them (those
+    // of a frame that cannot be compared take turns in the first two places).
     alignas(64) std::vector<std::unique_ptr<Batch>> frame_;
     int frameBatches_ = 0;             // of frame_, this frame's (held back or drawn)
     const Batch* inHand_ = nullptr;    // being set up or rasterised

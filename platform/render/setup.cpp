@@ -196,7 +196,7 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
 
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
                          const SetupInput& input, std::uint64_t* candidates) {
-    static_assert(kStripReadAhead >= 6, "four triangles read six corners and eight clip codes from the first");
+    static_assert(kStripReadAhead >= 5, "eight clip codes from the last group's first triangle reach 5 past the end");
     std::fill_n(candidates, (triangles + 63) / 64, std::uint64_t{0});
     for (int first = 0; first < triangles; first += 4) {
         std::uint64_t lanes = BoundsHoldACentre(snapped, first, input) | NeedClipping(clipCodes, first);
