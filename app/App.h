@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/FrameStats.h"
+#include "app/LateFrames.h"
+#include "app/VoiceLevel.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
 #include "common/Window.h"
@@ -63,9 +65,15 @@ private:
     bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
+    void OnActivation(bool gained);
+    void ForgetVoicesAtCycleEnd();
 
     std::string startupFailure;
     FrameStats frameStats;
+    LateFrames lateFrames;
+    bool focusLost = false;
+    QuietVoiceHint quietVoiceHint;
+    bool visitorHeard = false; // the tree has left waiting since the voices were last forgotten
     // Only with --status.
     StatusServer status;
     StatusRecorder statusRecorder;

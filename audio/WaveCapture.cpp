@@ -1,9 +1,9 @@
 #include "audio/WaveCapture.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "audio/VoiceMemory.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void WaveCapture::Open(HWND hwnd)
     if (opened != MMSYSERR_NOERROR) {
         char reason[256];
         waveInGetErrorTextA(opened, reason, sizeof reason);
-        std::fprintf(stderr, "quorin: warning: no microphone, the tree cannot grow: %s\n", reason);
+        platform::log::Warning("no microphone, the tree cannot grow: %s", reason);
     }
     QueueBuffers();
     waveInStart(device);

@@ -44,6 +44,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+# A cross-built package is for the target's architecture, which the
+# toolchain file names, and dpkg-shlibdeps knows only this machine's
+# libraries: its dependencies come in QUORIN_DEB_DEPENDS (tools/arm64.sh
+# works them out from the sysroot's packages).
+if(CMAKE_CROSSCOMPILING)
+  set(QUORIN_DEB_DEPENDS "" CACHE STRING "The Depends field of a cross-built package")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORIN_DEB_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${QUORIN_DEB_DEPENDS}")
+endif()
 include(CPack)
 
 # The package test needs Debian's packaging tools.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,16 @@ void SetFileLayout(const std::string& program, const std::string& dataFolder);
 // $XDG_STATE_HOME/PROGRAM/X (the folders made private to the user), with
 // PROGRAM and data as SetFileLayout named them.
 std::string MapSystemPath(const char* systemName, bool forWriting = false);
+
+// A system name as messages should name it: the path it is read from when
+// that exists; otherwise the path, or for an installed run the file's name
+// and every folder that was searched for it.
+std::string DescribeReadPath(const char* systemName);
+
+// The folders "data\X" names are read from, in the order they are searched:
+// "data" alone in a checkout, the three folders of the installed layout
+// otherwise (an unset one left out).
+std::vector<std::string> ReadFolders();
 
 // The per-user folders of the installed layout (defaults ~/.config/PROGRAM
 // and ~/.local/state/PROGRAM); empty when neither variable nor HOME is set.

@@ -33,6 +33,8 @@ struct RuntimeOptions {
     std::string recordFile;      // a video of the run with its sound when set
     int recordWidth = 640;       // the video's picture size
     int recordHeight = 480;
+    bool keepRunning = false;    // draw and listen whatever window has the focus; full screen takes it back
+    bool forgetVoices = false;   // remove the voice memory file as each cycle ends and at exit
     std::string status;          // serve the status page at [ADDRESS:]PORT when set
 };
 

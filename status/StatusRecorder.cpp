@@ -103,15 +103,15 @@ void StatusRecorder::NoteLateness(const FrameFacts& facts)
     for (int i = 0; i < kLatenessBuckets; ++i)
         if (lateness <= kLatenessBounds[i])
             ++snapshot.latenessBuckets[i];
-    if (lateMs <= kLateAfterMs)
-        return;
-    ++snapshot.framesLate;
     Second& second = seconds[(facts.nowMs / 1000) % 60];
     if (second.second != facts.nowMs / 1000)
         second = Second{facts.nowMs / 1000, 0, 0};
-    ++second.late;
     if (lateness > second.worst)
         second.worst = lateness;
+    if (lateMs > kLateAfterMs) {
+        ++snapshot.framesLate;
+        ++second.late;
+    }
 }
 
 void StatusRecorder::RollDay(long long nowMs)

@@ -10,10 +10,10 @@
 
 // What the application tells of one pass of its frame timer.
 struct FrameFacts {
-    long long nowMs = 0;        // the log's clock
-    std::uint32_t clockMs = 0;  // the frame clock, at the frame's beginning
+    long long nowMs = 0;         // the log's clock
+    std::uint32_t clockMs = 0;   // the frame clock, at the frame's beginning
     std::uint32_t periodMs = 50; // a frame runs once more than this has passed
-    bool drawn = true;          // false: paused (the window lost the focus)
+    bool drawn = true;           // false: paused (the window lost the focus)
     PieceState state = PieceState::Title;
     std::int32_t replayLevel = 0;
     std::int32_t treeNodes = 0; // while the tree grows

@@ -27,7 +27,8 @@ bool StatusServer::Start(const platform::http::Endpoint& endpoint, const std::st
     // The first page already has a processor share to show.
     share.Percent(platform::http::ReadProcessStats(), std::chrono::steady_clock::now());
     platform::render::StartLiveFrame(kFrameWidth, kFrameHeight);
-    started = server.Start(endpoint, [this](const std::string& path) { return Answer(path); }, error);
+    started = server.Start(
+        endpoint, [this](const std::string& path) { return Answer(path); }, error);
     if (!started)
         platform::render::StopLiveFrame();
     return started;
@@ -51,8 +52,7 @@ platform::http::Reply StatusServer::Answer(const std::string& path)
         ProcessView process;
         process.stats = platform::http::ReadProcessStats();
         process.cpuPercent = share.Percent(process.stats, std::chrono::steady_clock::now());
-        return Reply{200, "application/json",
-                     StatusJson(published.Read(), process, version, platform::log::Tail())};
+        return Reply{200, "application/json", StatusJson(published.Read(), process, version, platform::log::Tail())};
     }
     if (path == "/metrics")
         return Reply{200, platform::http::kMetricsContentType,

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Published.h"
 #include "platform/http.h"
 #include "platform/http/ProcessStats.h"
-#include "platform/core/Published.h"
 #include "platform/output/LiveFrame.h"
 #include "status/StatusSnapshot.h"
 

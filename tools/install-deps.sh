@@ -8,7 +8,7 @@ PACKAGES=(
     libsdl2-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libkissfft-dev libsamplerate0-dev
-    libegl-dev libgl-dev
+    libegl-dev libgl-dev libopengl-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
     imagemagick python3 time valgrind
@@ -16,6 +16,7 @@ PACKAGES=(
     libsystemd-dev dpkg-dev systemd man-db
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
     libmicrohttpd-dev chromium prometheus
+    g++-aarch64-linux-gnu qemu-user-static
 )
 missing=()
 for package in "${PACKAGES[@]}"; do

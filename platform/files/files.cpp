@@ -422,6 +422,33 @@ std::string StateFolder()
     return HomeFolder("XDG_STATE_HOME", ".local/state");
 }
 
+std::vector<std::string> ReadFolders()
+{
+    if (!RunsInstalled())
+        return {"data"};
+    std::vector<std::string> folders;
+    for (const std::string& folder : {ConfigFolder(), StateFolder(), InstalledFolder()})
+        if (!folder.empty())
+            folders.push_back(folder);
+    return folders;
+}
+
+std::string DescribeReadPath(const char* systemName)
+{
+    const std::string path = MapSystemPath(systemName);
+    struct stat info {};
+    if (!path.empty() && stat(path.c_str(), &info) == 0)
+        return path;
+    const std::string leaf = DataLeaf(WithSlashes(systemName));
+    if (!RunsInstalled() || leaf.empty())
+        return (path.empty() ? WithSlashes(systemName) : path) + " (missing)";
+    std::string searched;
+    const std::vector<std::string> folders = ReadFolders();
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        searched += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+    return leaf + " (in none of " + searched + ")";
+}
+
 std::string MapSystemPath(const char* systemName, bool forWriting)
 {
     if (IsDriveRootName(systemName)) {

@@ -62,7 +62,11 @@ std::string StatusPageHtml(const char* title, const char* style, const char* bod
 {
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    page.append(title).append("</title>\n<style>").append(kPageStyle).append(style).append("</style>\n</head>\n<body>\n");
+    page.append(title)
+        .append("</title>\n<style>")
+        .append(kPageStyle)
+        .append(style)
+        .append("</style>\n</head>\n<body>\n");
     page.append(body).append("\n<script>").append(kPageScript).append(script).append("</script>\n</body>\n</html>\n");
     return page;
 }

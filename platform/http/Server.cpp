@@ -101,8 +101,8 @@ bool HasBody(MHD_Connection* connection)
 
 MHD_Result Queue(MHD_Connection* connection, const Reply& reply, bool html)
 {
-    MHD_Response* response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response =
+        MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response)
         return MHD_NO;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
@@ -228,8 +228,8 @@ struct Server::State {
     // request is in (answering earlier would make the library close a
     // connection the client could have kept). Nothing served here takes a
     // body: a request that brings one is refused.
-    static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method,
-                             const char*, const char*, size_t*, void** requestState)
+    static MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const char* method, const char*,
+                             const char*, size_t*, void** requestState)
     {
         const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
         if (!get && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)

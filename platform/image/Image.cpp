@@ -46,18 +46,34 @@ FileFormat DetectFormat(const std::uint8_t* data, std::size_t size)
     return FileFormat::Unknown;
 }
 
-bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format, Notes* notes)
+bool FitsMemory(const Budget* budget, std::uint64_t bytes)
+{
+    return !budget || budget->memoryBytes == 0 || bytes <= budget->memoryBytes;
+}
+
+bool RefuseOverMemory(Notes* notes, const char* kind, std::uint64_t width, std::uint64_t height, std::uint64_t bytes,
+                      const Budget& budget)
+{
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    return Refuse(notes, std::string(kind) + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels needs " + std::to_string((bytes + kMegabyte - 1) / kMegabyte) +
+                             " MB to decode, over its budget of " + std::to_string(budget.memoryBytes / kMegabyte) +
+                             " MB");
+}
+
+bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format, Notes* notes,
+                 int leastSide, const Budget* budget)
 {
     FileFormat detected = DetectFormat(data, size);
     if (format)
         *format = detected;
     switch (detected) {
     case FileFormat::Bmp:
-        return DecodeBmp(data, size, out, notes);
+        return DecodeBmp(data, size, out, notes, budget);
     case FileFormat::Png:
-        return DecodePng(data, size, out, notes);
+        return DecodePng(data, size, out, notes, budget);
     case FileFormat::Jpeg:
-        return DecodeJpeg(data, size, out, notes);
+        return DecodeJpeg(data, size, out, notes, leastSide, budget);
     case FileFormat::Unknown:
         break;
     }

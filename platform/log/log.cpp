@@ -77,8 +77,9 @@ void Write(Level level, const char* format, va_list arguments)
     FormatTime(line, sizeof line);
     int length = 23;
     length += std::snprintf(line + length, sizeof line - length, " %s: ", program);
-    if (level == Level::Error && length < static_cast<int>(sizeof line))
-        length += std::snprintf(line + length, sizeof line - length, "error: ");
+    const char* mark = level == Level::Warning ? "warning: " : level == Level::Info ? "" : "error: ";
+    if (length < static_cast<int>(sizeof line))
+        length += std::snprintf(line + length, sizeof line - length, "%s", mark);
     if (length < static_cast<int>(sizeof line))
         length += std::vsnprintf(line + length, sizeof line - length, format, arguments);
     if (length > static_cast<int>(sizeof line) - 2)
@@ -107,7 +108,9 @@ void Configure(bool isEnabled, bool isQuiet)
 
 bool Enabled(Level level)
 {
-    return enabled && (level == Level::Error || !quiet);
+    if (level == Level::Failure)
+        return true;
+    return enabled && (level != Level::Info || !quiet);
 }
 
 long long NowMs()
@@ -150,11 +153,27 @@ void Info(const char* format, ...)
     va_end(arguments);
 }
 
+void Warning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(Level::Warning, format, arguments);
+    va_end(arguments);
+}
+
 void Error(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
     Write(Level::Error, format, arguments);
+    va_end(arguments);
+}
+
+void Failure(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(Level::Failure, format, arguments);
     va_end(arguments);
 }
 

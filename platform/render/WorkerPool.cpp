@@ -16,9 +16,13 @@ namespace {
 // installation must not keep a core busy polling through it.
 constexpr int kSpinRounds = 2048;
 
+// The processor's hint that this is a spin-wait: it lets the other thread
+// of the core run, and saves power.
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
 #endif
 }
 

@@ -1,7 +1,6 @@
 #include "platform/runtime.h"
 
-#include <cstdio>
-
+#include "platform/log.h"
 #include "platform/log/progress.h"
 
 namespace platform {
@@ -72,7 +71,7 @@ void NoteOutputFailure(const std::string& file, const std::string& reason)
 {
     outputFailed = true;
     progress::Clear();
-    std::fprintf(stderr, "quorin: cannot write %s: %s\n", file.c_str(), reason.c_str());
+    log::Failure("cannot write %s: %s", file.c_str(), reason.c_str());
 }
 
 bool OutputFailed()

@@ -52,9 +52,8 @@ TEST_F(AppStatus, ThePageFollowsTheTitleTheVisitAndTheFinish)
         if (now == "waiting" && seen.size() > 3)
             break;
     }
-    const std::vector<std::string> visit = {"title",     "waiting",   "listening", "growing",    "growing/1",
-                                            "growing/2", "growing/3", "showing",   "dissolving", "resting",
-                                            "waiting"};
+    const std::vector<std::string> visit = {"title",     "waiting", "listening",  "growing", "growing/1", "growing/2",
+                                            "growing/3", "showing", "dissolving", "resting", "waiting"};
     EXPECT_EQ(seen, visit);
     EXPECT_NE(json.find("\"total\":1,\"today\":1"), std::string::npos) << json;
     EXPECT_GT(nodes, 1);
@@ -73,8 +72,9 @@ TEST_F(AppStatus, APortThatCannotBeTakenEndsTheStart)
     {
         platform::http::Server taken;
         std::string error;
-        ASSERT_TRUE(taken.Start(platform::http::Endpoint{"127.0.0.1", port},
-                                [](const std::string&) { return platform::http::Reply{}; }, &error))
+        ASSERT_TRUE(taken.Start(
+            platform::http::Endpoint{"127.0.0.1", port}, [](const std::string&) { return platform::http::Reply{}; },
+            &error))
             << error;
         EXPECT_FALSE(StartApp());
     }

@@ -7,8 +7,10 @@
 
 #include "app/App.h"
 #include "platform/core/clock.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -99,4 +101,41 @@ TEST_F(AppTest, FailedWindowCreationNamesTheStep)
     App second; // the class is taken: registration fails
     EXPECT_FALSE(second.Init(nullptr, SW_SHOW));
     EXPECT_NE(second.StartupFailure().find("creating the window"), std::string::npos);
+}
+
+namespace {
+
+// Losing the focus and getting it back, with the messages the backend posts
+// for each; answers what the log told, and checks `active` after each.
+std::string LoseAndRegainTheFocus(App& app, BYTE activeWithoutFocus)
+{
+    platform::log::Configure(true, false);
+    testing::internal::CaptureStderr();
+    for (WPARAM focus : {0, 1}) {
+        app.WindowProc(app.hwnd, WM_ACTIVATEAPP, focus, 0);
+        app.WindowProc(app.hwnd, WM_ACTIVATE, focus, 0);
+        EXPECT_EQ(app.active, focus ? 1 : activeWithoutFocus);
+    }
+    return testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr());
+}
+
+} // namespace
+
+// Losing the focus pauses the piece and says so once for the pair of
+// messages that brings it.
+TEST_F(AppTest, LosingTheFocusPausesAndTheLogTellsIt)
+{
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_EQ(LoseAndRegainTheFocus(app, 0), "quorin: paused: the window lost the focus\nquorin: resumed\n");
+}
+
+TEST_F(AppTest, KeepRunningStaysActiveWithoutTheFocus)
+{
+    platform::Options().keepRunning = true;
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW));
+    EXPECT_EQ(LoseAndRegainTheFocus(app, 1),
+              "quorin: another window has the focus; the piece goes on (--keep-running)\n"
+              "quorin: the window has the focus again\n");
 }

@@ -2,7 +2,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,15 +100,22 @@ TEST(CommandLine, HelpAndVersion)
 TEST(CommandLine, TheUsageNamesEveryOptionAndNoOther)
 {
     const std::string usage = UsageText();
-    const std::vector<std::string> names = OptionNames();
-    for (const std::string& name : names) {
-        const std::regex word("(^|[^-a-z])" + name + "([^-a-z]|$)");
-        EXPECT_TRUE(std::regex_search(usage, word)) << name << " is missing from the usage";
+    auto isNamePart = [](char c) { return c == '-' || (c >= 'a' && c <= 'z'); };
+    std::vector<std::string> named;
+    for (std::size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+        std::size_t end = at + 2;
+        while (end < usage.size() && isNamePart(usage[end]))
+            ++end;
+        if ((at == 0 || !isNamePart(usage[at - 1])) && end > at + 2)
+            named.push_back(usage.substr(at, end - at));
+        at = end;
     }
-    const std::regex option("--[a-z][-a-z]*");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it)
-        EXPECT_NE(std::find(names.begin(), names.end(), it->str()), names.end())
-            << it->str() << " is in the usage but the parser does not take it";
+    const std::vector<std::string> taken = OptionNames();
+    for (const std::string& name : taken)
+        EXPECT_NE(std::find(named.begin(), named.end(), name), named.end()) << name << " is missing from the usage";
+    for (const std::string& name : named)
+        EXPECT_NE(std::find(taken.begin(), taken.end(), name), taken.end())
+            << name << " is in the usage but the parser does not take it";
 }
 
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
@@ -125,6 +131,25 @@ TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
         EXPECT_EQ(Parse({"--record", name}).action, CommandLine::Action::Error) << name;
     for (const char* size : {"321x240", "640x", "8x8", "7682x4320", "640*480"})
         EXPECT_EQ(Parse({"--record", "a.mp4", "--record-size", size}).action, CommandLine::Action::Error) << size;
+}
+
+// The checks are actions that take the options choosing what they look at;
+// the venue's switches are plain options.
+TEST(CommandLine, TheChecksTakeTheOptionsTheyLookAt)
+{
+    const CommandLine check = Parse({"--check", "--reconnect"});
+    EXPECT_EQ(check.action, CommandLine::Action::Check);
+    EXPECT_TRUE(check.options.reconnect);
+    const CommandLine meter = Parse({"--microphone", "usb", "--mic-check"});
+    EXPECT_EQ(meter.action, CommandLine::Action::MicCheck);
+    EXPECT_EQ(meter.options.microphone, "usb");
+    EXPECT_EQ(Parse({"--check", "--no-such-option"}).action, CommandLine::Action::Error);
+    const CommandLine run = Parse({"--keep-running", "--forget-voices"});
+    EXPECT_EQ(run.action, CommandLine::Action::Run);
+    EXPECT_TRUE(run.options.keepRunning);
+    EXPECT_TRUE(run.options.forgetVoices);
+    EXPECT_FALSE(Parse({}).options.keepRunning);
+    EXPECT_FALSE(Parse({}).options.forgetVoices);
 }
 
 TEST(CommandLine, ListDevicesIsAnActionOfItsOwn)

@@ -17,6 +17,7 @@
 #include "platform/sound/dmusic/ComObject.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -325,9 +326,9 @@ TEST_F(MusicPlayerTest, AWriteThatFailsCutsTheAudioOutFileWithAMatchingHeader)
         EXPECT_TRUE(platform::OutputFailed());
         player.Release();
     }
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr());
     file = audiotest::ReadAll(ScratchDirectory() + "/out.wav");
-    EXPECT_EQ(errors, "quorin: cannot write " + ScratchDirectory() + "/out.wav: No space left on device\n");
+    EXPECT_EQ(errors, "quorin: error: cannot write " + ScratchDirectory() + "/out.wav: No space left on device\n");
     ASSERT_GT(file.size(), 44u + 48000u * 4u);
     EXPECT_LT(file.size(), 44u + 2u * 48000u * 4u);
     EXPECT_EQ(audiotest::U32At(file, 4), file.size() - 8);

@@ -88,11 +88,11 @@ TEST_F(StatusRecording, CountsVisitorsByTheDayAndTheHour)
 TEST_F(StatusRecording, LatenessOfFramesDrawnInARow)
 {
     Frame(PieceState::Waiting);
-    Frame(PieceState::Waiting);          // on time
-    Frame(PieceState::Waiting, 60);      // 9 ms late
-    Frame(PieceState::Waiting, 56);      // 5 ms: not yet late
+    Frame(PieceState::Waiting);     // on time
+    Frame(PieceState::Waiting, 60); // 9 ms late
+    Frame(PieceState::Waiting, 56); // 5 ms: not yet late
     Frame(PieceState::Waiting, 51, false);
-    Frame(PieceState::Waiting, 900);     // after the pause
+    Frame(PieceState::Waiting, 900); // after the pause
     EXPECT_EQ(S().framesDrawn, 5);
     EXPECT_EQ(S().framesPaused, 1);
     EXPECT_EQ(S().framesLate, 1);
@@ -104,6 +104,12 @@ TEST_F(StatusRecording, LatenessOfFramesDrawnInARow)
     EXPECT_EQ(S().latenessBuckets[kLatenessBuckets - 1], 3u);
     EXPECT_EQ(S().framesLateLastMinute, 1);
     EXPECT_DOUBLE_EQ(S().worstLatenessLastMinute, 0.009);
+    // A minute on, a frame a little late is the worst, though not late.
+    Frame(PieceState::Waiting, 61 * 1000, false);
+    Frame(PieceState::Waiting);
+    Frame(PieceState::Waiting, 54);
+    EXPECT_EQ(S().framesLateLastMinute, 0);
+    EXPECT_DOUBLE_EQ(S().worstLatenessLastMinute, 0.003);
     Frame(PieceState::Waiting, 61 * 1000, false);
     EXPECT_EQ(S().framesLateLastMinute, 0);
     EXPECT_EQ(S().worstLatenessLastMinute, 0);

@@ -64,12 +64,13 @@ TEST_F(StatusServing, TheJsonTellsTheSnapshot)
     ASSERT_EQ(answer.status, 200);
     EXPECT_TRUE(Contains(answer.headers, "Content-Type: application/json")) << answer.headers;
     const std::string& json = answer.body;
-    for (const char* part : {"\"version\":\"9.8.7\"", "\"state\":\"growing\"",
-                             "\"state_text\":\"growing, replaying the voice (level 2 of 3)\"", "\"state_seconds\":2,",
-                             "\"uptime_seconds\":90.5", "\"total\":7,\"today\":3", "\"last_tree_nodes\":85",
-                             ",3]", "\"drawn\":1774", "\"renderer_threads\":4",
-                             "{\"role\":\"microphone\",\"name\":\"USB <b>\\\"mic\\\"</b>\",\"mode\":\"\",\"present\":false",
-                             "\"connected\":true,\"slot\":2,\"pictures_received\":12", "\"opens_at\":null"})
+    for (const char* part :
+         {"\"version\":\"9.8.7\"", "\"state\":\"growing\"",
+          "\"state_text\":\"growing, replaying the voice (level 2 of 3)\"", "\"state_seconds\":2,",
+          "\"uptime_seconds\":90.5", "\"total\":7,\"today\":3", "\"last_tree_nodes\":85", ",3]", "\"drawn\":1774",
+          "\"renderer_threads\":4",
+          "{\"role\":\"microphone\",\"name\":\"USB <b>\\\"mic\\\"</b>\",\"mode\":\"\",\"present\":false",
+          "\"connected\":true,\"slot\":2,\"pictures_received\":12", "\"opens_at\":null"})
         EXPECT_TRUE(Contains(json, part)) << part << " is missing from " << json;
 }
 
@@ -79,12 +80,12 @@ TEST_F(StatusServing, MetricsNameTheCurrentStateAndTheDevices)
     const auto answer = testsupport::HttpRequest(port, "/metrics");
     ASSERT_EQ(answer.status, 200);
     EXPECT_TRUE(Contains(answer.headers, "text/plain; version=0.0.4")) << answer.headers;
-    for (const char* line : {"quorin_build_info{version=\"9.8.7\"} 1\n", "quorin_visitors_total 7\n",
-                             "quorin_state{state=\"growing\"} 1\n", "quorin_state{state=\"waiting\"} 0\n",
-                             "quorin_frames_total 1774\n", "quorin_device_up{device=\"microphone\"} 0\n",
-                             "quorin_device_up{device=\"display\"} 0\n", "quorin_image_link_up 1\n",
-                             "quorin_pictures_received_total 12\n", "quorin_start_time_seconds 1700000000\n",
-                             "# TYPE quorin_frame_lateness_seconds histogram\n", "# TYPE process_cpu_seconds_total counter\n"})
+    for (const char* line :
+         {"quorin_build_info{version=\"9.8.7\"} 1\n", "quorin_visitors_total 7\n",
+          "quorin_state{state=\"growing\"} 1\n", "quorin_state{state=\"waiting\"} 0\n", "quorin_frames_total 1774\n",
+          "quorin_device_up{device=\"microphone\"} 0\n", "quorin_device_up{device=\"display\"} 0\n",
+          "quorin_image_link_up 1\n", "quorin_pictures_received_total 12\n", "quorin_start_time_seconds 1700000000\n",
+          "# TYPE quorin_frame_lateness_seconds histogram\n", "# TYPE process_cpu_seconds_total counter\n"})
         EXPECT_TRUE(Contains(answer.body, line)) << line << " is missing";
 }
 

@@ -17,8 +17,8 @@ for installed in bin/quorin bin/quorin-imageserver share/quorin/data/title.png s
     share/quorin/autostart/quorin.desktop share/man/man1/quorin.1; do
     [ -s "$PREFIX/$installed" ] || fail "$installed was not installed"
 done
-grep -qx "ExecStart=$PREFIX/bin/quorin --reconnect \$QUORIN_OPTIONS" "$PREFIX/lib/systemd/user/quorin.service" ||
-    fail "the unit does not run the installed program with --reconnect"
+grep -qx "ExecStart=$PREFIX/bin/quorin --reconnect --keep-running \$QUORIN_OPTIONS" "$PREFIX/lib/systemd/user/quorin.service" ||
+    fail "the unit does not run the installed program with --reconnect --keep-running"
 for setting in Type=notify Restart=always WatchdogSec=10 After=graphical-session.target EnvironmentFile=-%E/quorin/options; do
     grep -qx "$setting" "$PREFIX/lib/systemd/user/quorin.service" || fail "the unit lacks $setting"
 done

@@ -1,57 +1,117 @@
 #include "tools/imageserver/PictureReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
 // Larger files are refused unread: a folder anyone can drop files into must
 // not exhaust the server's memory. The decoders refuse images whose header
-// claims more than they allow before they allocate anything.
-constexpr long kMaxFileBytes = 64L * 1024 * 1024;
+// claims more than the budget allows before they allocate anything.
+constexpr off_t kMaxFileBytes = 64L * 1024 * 1024;
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error)
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads up to `size` bytes; fewer only at the end of the file.
+bool ReadUpTo(int fd, std::uint8_t* into, std::size_t size, std::size_t* got, std::string* error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
+    *got = 0;
+    while (*got < size) {
+        const ssize_t n = read(fd, into + *got, size - *got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        *got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The file is opened without blocking, so that a FIFO or a device swapped in
+// for a picture cannot hold the open, and it is checked on the descriptor
+// itself, so that what was checked is what is read.
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error, bool* passing)
+{
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
+        *passing = errno == EMFILE || errno == ENFILE || errno == ENOMEM;
         *error = std::strerror(errno);
         return false;
     }
-    long size = -1;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0)
-        size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-        *error = "cannot tell the file's size";
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0) {
+        *error = std::strerror(errno);
         return false;
     }
-    if (size > kMaxFileBytes) {
+    if (!S_ISREG(info.st_mode)) {
+        *error = "not a regular file";
+        return false;
+    }
+    if (info.st_size > kMaxFileBytes) {
         *error = "file larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB";
         return false;
     }
-    bytes->resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size()) {
-        *error = "cannot read the file";
+    // One byte more than the size tells a file that grew since.
+    bytes->resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t got = 0;
+    if (!ReadUpTo(file.get(), bytes->data(), bytes->size(), &got, error))
+        return false;
+    if (got != static_cast<std::size_t>(info.st_size)) {
+        *error = "the file changed while it was read";
         return false;
     }
+    bytes->resize(got);
     return true;
 }
 
 } // namespace
 
-bool DecodeImageFile(const std::string& path, platform::image::Image* image, platform::image::Notes* notes)
+platform::image::Budget PictureBudget(const std::atomic<bool>* cancel)
 {
-    using platform::image::FileFormat;
+    platform::image::Budget budget;
+    budget.memoryBytes = kDecodeMemoryBytes;
+    budget.progressiveScans = kDecodeScans;
+    budget.milliseconds = kDecodeMilliseconds;
+    budget.cancel = cancel;
+    return budget;
+}
+
+bool DecodeImageFile(const std::string& path, platform::image::Image* image, platform::image::Notes* notes,
+                     const platform::image::Budget* budget, bool* passing)
+{
+    bool readFailureWillPass = false;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, &bytes, &notes->error))
+    const bool read = ReadFile(path, &bytes, &notes->error, &readFailureWillPass);
+    if (passing)
+        *passing = readFailureWillPass;
+    if (!read)
         return false;
     // A photograph need not be decoded at full size for a 128-pixel picture.
-    if (platform::image::DetectFormat(bytes.data(), bytes.size()) == FileFormat::Jpeg)
-        return platform::image::DecodeJpeg(bytes.data(), bytes.size(), image, notes, kPictureSide);
-    return platform::image::DecodeImage(bytes.data(), bytes.size(), image, nullptr, notes);
+    return platform::image::DecodeImage(bytes.data(), bytes.size(), image, nullptr, notes, kPictureSide, budget);
 }
 
 std::vector<std::uint8_t> ToPicture(const platform::image::Image& image)

@@ -20,7 +20,7 @@ struct ServerStats {
     InstallationStats installations[kSlotCount];
     long long picturesSent = 0;
     long long sendsFailed = 0;
-    long long connectionsRefused = 0; // every slot was taken
+    long long connectionsRefused = 0;  // every slot was taken
     long long connectionsTimedOut = 0; // did not register in time
     long long errors = 0;              // error lines on the log
     bool fromFolder = false;

@@ -21,7 +21,8 @@ bool ServerStatus::Start(const platform::http::Endpoint& endpoint, std::string* 
     platform::log::KeepTail();
     // The first page already has a processor share to show.
     share.Percent(platform::http::ReadProcessStats(), std::chrono::steady_clock::now());
-    return server.Start(endpoint, [this](const std::string& path) { return Answer(path); }, error);
+    return server.Start(
+        endpoint, [this](const std::string& path) { return Answer(path); }, error);
 }
 
 void ServerStatus::Stop()

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Published.h"
 #include "platform/http.h"
 #include "platform/http/ProcessStats.h"
-#include "platform/core/Published.h"
 #include "tools/imageserver/ServerStats.h"
 
 class ServerStatus {

@@ -194,8 +194,8 @@ TEST_F(HttpServer, APortTakenIsToldWithTheAddressAndTheReason)
     Start();
     platform::http::Server second;
     std::string error;
-    EXPECT_FALSE(second.Start(platform::http::Endpoint{"127.0.0.1", port}, [](const std::string&) { return Reply{}; },
-                              &error));
+    EXPECT_FALSE(second.Start(
+        platform::http::Endpoint{"127.0.0.1", port}, [](const std::string&) { return Reply{}; }, &error));
     EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
     second.Stop();
@@ -207,14 +207,18 @@ TEST(HttpServerLoopback, OnlyAPortListensOnBothLoopbacks)
 {
     platform::http::Server server;
     std::string error;
-    ASSERT_TRUE(server.Start(platform::http::Endpoint{"", 0},
-                             [](const std::string&) { return Reply{200, "text/plain", "yes"}; }, &error))
+    ASSERT_TRUE(server.Start(
+        platform::http::Endpoint{"", 0},
+        [](const std::string&) {
+            return Reply{200, "text/plain", "yes"};
+        },
+        &error))
         << error;
     EXPECT_EQ(HttpRequest(server.Port(), "/").body, "yes");
     if (server.Where().find("[::1]") == std::string::npos)
         GTEST_SKIP() << "this machine has no IPv6 loopback";
-    EXPECT_EQ(server.Where(), "127.0.0.1:" + std::to_string(server.Port()) + " and [::1]:" +
-                                  std::to_string(server.Port()));
+    EXPECT_EQ(server.Where(),
+              "127.0.0.1:" + std::to_string(server.Port()) + " and [::1]:" + std::to_string(server.Port()));
     const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;

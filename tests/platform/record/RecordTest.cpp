@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Output.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/VisitorRun.h"
 
@@ -266,7 +267,7 @@ std::vector<std::string> FailureLines(const std::string& said)
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end = said.find('\n'); end != std::string::npos; start = end + 1, end = said.find('\n', start))
-        if (said.compare(start, 21, "quorin: cannot write ") == 0)
+        if (said.compare(start, 28, "quorin: error: cannot write ") == 0)
             lines.push_back(said.substr(start, end - start));
     return lines;
 }
@@ -284,7 +285,7 @@ std::vector<std::string> RecordThroughFault(const std::string& path, const char*
     testing::internal::CaptureStderr();
     RecordNoise(frames);
     platform::record::Finish();
-    return FailureLines(testing::internal::GetCapturedStderr());
+    return FailureLines(testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr()));
 }
 
 TEST_F(RecordingFile, HooksAllocateNothingOnceRecording)
@@ -301,7 +302,7 @@ TEST_F(RecordingFile, AFullDiskEndsTheVideoWithOneLineAndLeavesItPlayable)
     const std::vector<std::string> lines = RecordThroughFault(path, "record.Reserve", 28 /* ENOSPC */, 6, 40);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].find("quorin: cannot write " + path + ": No space left on device; the video ends after "), 0u)
+    EXPECT_EQ(lines[0].find("quorin: error: cannot write " + path + ": No space left on device; the video ends after "), 0u)
         << lines[0];
     const Streams found = ReadVideo(path);
     EXPECT_GT(found.video, 0);
@@ -315,7 +316,7 @@ TEST_F(RecordingFile, AFileThatCannotBeWrittenIsToldOnce)
     const std::vector<std::string> lines = RecordThroughFault(path, "record.Write", 5 /* EIO */, 3, 20);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "quorin: cannot write " + path + ": Input/output error");
+    EXPECT_EQ(lines[0], "quorin: error: cannot write " + path + ": Input/output error");
 }
 
 } // namespace

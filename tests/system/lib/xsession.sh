@@ -31,10 +31,19 @@ start_x_session() {
     return 1
 }
 
+# An X server that does not end on SIGTERM within 5 s is killed, so that a
+# test never waits on it for good.
 stop_x_session() {
-    [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
+    local pid
+    for pid in ${WM_PID:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null; done
+    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+        for _ in $(seq 1 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     WM_PID="" XVFB_PID=""
     return 0
 }

@@ -24,7 +24,7 @@ echo "$depends" | grep -q "libmicrohttpd" || fail "Depends does not name libmicr
 [ "$(dpkg-deb -f "$package" Package)" = quorin ] || fail "the package is not called quorin"
 
 dpkg-deb -x "$package" "$WORK/root"
-grep -qx "ExecStart=/usr/bin/quorin --reconnect \$QUORIN_OPTIONS" "$WORK/root/usr/lib/systemd/user/quorin.service" ||
+grep -qx "ExecStart=/usr/bin/quorin --reconnect --keep-running \$QUORIN_OPTIONS" "$WORK/root/usr/lib/systemd/user/quorin.service" ||
     fail "the packaged unit does not run /usr/bin/quorin"
 "$WORK/root/usr/bin/quorin" --version | grep -q "^quorin " || fail "the packaged program does not run"
 exit $failures
