@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/render/lanes.h"
+
 namespace platform::render {
 
 namespace {
@@ -63,15 +65,15 @@ bool CoversAPixel(const Triangle& t) {
     return false;
 }
 
-// Four lanes of 32-bit integers, for telling four triangles apart at once.
-using Lanes = std::int32_t __attribute__((vector_size(16)));
+using lanes::I32x4;
+using lanes::Splat;
 
-QUORIN_HOT Lanes Min(Lanes a, Lanes b) { return a < b ? a : b; }
-QUORIN_HOT Lanes Max(Lanes a, Lanes b) { return a > b ? a : b; }
+QUORIN_HOT I32x4 Min(I32x4 a, I32x4 b) { return lanes::Select(a < b, a, b); }
+QUORIN_HOT I32x4 Max(I32x4 a, I32x4 b) { return lanes::Select(a > b, a, b); }
 
 // Corners k, k + 1, k + 2 and k + 3 of a strip, their x and y in lanes.
 struct CornerLanes {
-    Lanes x, y;
+    I32x4 x, y;
 };
 
 QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k) {
@@ -79,8 +81,8 @@ QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k) {
     CornerLanes c;
     std::int32_t xy[8];
     std::memcpy(xy, snapped + k, sizeof xy);
-    c.x = Lanes{xy[0], xy[2], xy[4], xy[6]};
-    c.y = Lanes{xy[1], xy[3], xy[5], xy[7]};
+    c.x = I32x4{xy[0], xy[2], xy[4], xy[6]};
+    c.y = I32x4{xy[1], xy[3], xy[5], xy[7]};
     return c;
 }
 
@@ -89,15 +91,13 @@ QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k) {
 QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, const SetupInput& input) {
     const CornerLanes a = LoadCorners(snapped, first), b = LoadCorners(snapped, first + 1),
                       c = LoadCorners(snapped, first + 2);
-    const Lanes zero = Lanes{0, 0, 0, 0};
-    auto ceilPixel = [&](Lanes fixed) { return zero - ((zero - fixed) >> kSubpixelBits); };
-    auto floorPixel = [](Lanes fixed) { return fixed >> kSubpixelBits; };
-    const Lanes minX = Max(ceilPixel(Min(Min(a.x, b.x), c.x)), zero + input.left);
-    const Lanes maxX = Min(floorPixel(Max(Max(a.x, b.x), c.x)), zero + input.right);
-    const Lanes minY = Max(ceilPixel(Min(Min(a.y, b.y), c.y)), zero + input.top);
-    const Lanes maxY = Min(floorPixel(Max(Max(a.y, b.y), c.y)), zero + input.bottom);
-    const Lanes holds = (minX <= maxX) & (minY <= maxY);
-    return (holds[0] & 1u) | (holds[1] & 2u) | (holds[2] & 4u) | (holds[3] & 8u);
+    auto ceilPixel = [](I32x4 fixed) { return -((-fixed) >> kSubpixelBits); };
+    auto floorPixel = [](I32x4 fixed) { return fixed >> kSubpixelBits; };
+    const I32x4 minX = Max(ceilPixel(Min(Min(a.x, b.x), c.x)), Splat(input.left));
+    const I32x4 maxX = Min(floorPixel(Max(Max(a.x, b.x), c.x)), Splat(input.right));
+    const I32x4 minY = Max(ceilPixel(Min(Min(a.y, b.y), c.y)), Splat(input.top));
+    const I32x4 maxY = Min(floorPixel(Max(Max(a.y, b.y), c.y)), Splat(input.bottom));
+    return static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY)));
 }
 
 // The four triangles from `first` on with a corner that needs clipping, one bit each.
