@@ -11,7 +11,7 @@ PACKAGES=(
     libegl-dev libgl-dev libopengl-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
-    imagemagick python3 time valgrind
+    imagemagick python3 time valgrind faketime tzdata
     clang libclang-rt-14-dev
     libsystemd-dev dpkg-dev systemd man-db
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
