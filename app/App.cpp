@@ -1,8 +1,10 @@
 #include "app/App.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Configuration.h"
@@ -13,6 +15,7 @@
 #include "network/PeerLink.h"
 #include "tree/Tree.h"
 #include "visuals/FloatingImageField.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/multimedia.h"
 #include "platform/runtime.h"
@@ -71,7 +74,14 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("creating the floating images");
     if (!TheEventManager().Init(this))
         return Fail("starting the events");
-    waveCapture.Open(hwnd);
+    std::string hoursError;
+    if (!venueHours.Init(this, platform::Options().hours, &hoursError)) {
+        platform::NoteFailure(hoursError);
+        return Fail("reading the opening hours");
+    }
+    // Closed, the microphone stays shut until the opening.
+    if (venueHours.Open())
+        waveCapture.Open(hwnd);
     return StartNetwork();
 }
 
@@ -93,11 +103,11 @@ bool App::StartStatus()
     return true;
 }
 
-void App::PublishStatus(DWORD frameBegan)
+void App::PublishStatus(DWORD frameBegan, DWORD period)
 {
     if (!status.Started())
         return;
-    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan));
+    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan, period));
     status.Publish(statusRecorder.Snapshot());
 }
 
@@ -120,12 +130,19 @@ bool App::StartFloatingImages()
 bool App::StartNetwork()
 {
     std::FILE* file = OpenPeerConfiguration();
-    if (!file)
+    if (!file) {
+        // A file that is there and cannot be read is told by the opening.
+        if (errno == ENOENT)
+            platform::log::Info("no image server: no settings file %s",
+                                platform::DescribeReadPath("data\\theStrings.ini").c_str());
         return true;
+    }
     bool started = true;
     try {
         PeerConfiguration configuration = DefaultPeerConfiguration();
-        ReadPeerConfiguration(file, configuration);
+        std::vector<ConfigurationNote> notes;
+        ReadPeerConfiguration(file, configuration, &notes);
+        LogConfigurationNotes(platform::MapSystemPath("data\\theStrings.ini"), notes);
         peerLink.reset(new (std::nothrow) PeerLink);
         if (peerLink)
             peerLink->reconnect = platform::Options().reconnect;
@@ -153,16 +170,26 @@ void App::Tick()
     lastTime = now;
     if (peerLink)
         peerLink->Poll(now);
-    if (static_cast<DWORD>(now - frameStart) <= framePeriod)
+    const DWORD period = venueHours.Resting() ? VenueHours::kRestingFramePeriodMs : framePeriod;
+    if (static_cast<DWORD>(now - frameStart) <= period)
         return;
+    lateFrames.Begin(now, frameStart, period);
+    venueHours.BeforeFrame();
     platform::FrameBegin();
+    const bool paused = !(running && active);
     const auto begun = std::chrono::steady_clock::now();
     TheEventManager().RunFrame();
+    ForgetVoicesAtCycleEnd();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
-    frameStats.Add(now, cost.count(), framePeriod);
-    PublishStatus(now);
+    if (paused)
+        frameStats.AddPaused(now, period);
+    else
+        frameStats.Add(now, cost.count(), period);
+    PublishStatus(now, period);
     platform::FrameEnd();
     frameStart = lastTime;
+    if (venueHours.Resting())
+        platform::HoldFramesUntil(frameStart + VenueHours::kRestingFramePeriodMs + 1);
 }
 
 LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -172,7 +199,7 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ACTIVATEAPP:
     case WM_ACTIVATE:
-        active = wParam != 0 ? 1 : 0;
+        OnActivation(wParam != 0);
         break;
     case WM_DESTROY:
         Shutdown();
@@ -187,12 +214,49 @@ LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The voice memory keeps the blocks that arrive while the tree listens.
+// The voice memory keeps the blocks that arrive while the tree listens; a
+// waiting tree's blocks tell whether the microphone is set too low.
 void App::HandleCaptureBlock(WAVEHDR* header)
 {
-    if (world && world->voiceMemory)
-        waveCapture.HandleBlock(header, world->samples, *world->voiceMemory,
-                                world->tree && world->tree->state == Listening);
+    if (!world || !world->voiceMemory)
+        return;
+    waveCapture.HandleBlock(header, world->samples, *world->voiceMemory,
+                            world->tree && world->tree->state == Listening);
+    if (world->tree && world->tree->state == Waiting)
+        quietVoiceHint.Heard(timeGetTime(), BlockPeak(world->samples, WaveCapture::kBufferBytes / 2));
+}
+
+// The piece pauses while another window has the focus; with --keep-running
+// it goes on. Either way the operator's log tells the change, once for the
+// pair of messages that brings it.
+void App::OnActivation(bool gained)
+{
+    const bool keepRunning = platform::Options().keepRunning;
+    active = gained || keepRunning ? 1 : 0;
+    if (focusLost == !gained)
+        return;
+    focusLost = !gained;
+    if (!running)
+        return;
+    if (keepRunning)
+        platform::log::Info(gained ? "the window has the focus again"
+                                   : "another window has the focus; the piece goes on (--keep-running)");
+    else
+        platform::log::Info(gained ? "resumed" : "paused: the window lost the focus");
+}
+
+// With --forget-voices no visitor's voice outlives the cycle it grew: the
+// file goes once the tree is back to waiting.
+void App::ForgetVoicesAtCycleEnd()
+{
+    if (!platform::Options().forgetVoices || !world || !world->tree)
+        return;
+    if (world->tree->state != Waiting) {
+        visitorHeard = true;
+    } else if (visitorHeard) {
+        visitorHeard = false;
+        ForgetVoiceFiles();
+    }
 }
 
 void App::OnLoopEnd() {}
@@ -205,4 +269,6 @@ void App::Shutdown()
     if (world)
         world->Teardown();
     musicPlayer.Release();
+    if (platform::Options().forgetVoices)
+        ForgetVoiceFiles();
 }

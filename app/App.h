@@ -6,6 +6,9 @@
 #include <string>
 
 #include "app/FrameStats.h"
+#include "app/LateFrames.h"
+#include "app/VenueHours.h"
+#include "app/VoiceLevel.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
 #include "common/Window.h"
@@ -37,6 +40,7 @@ public:
     // What the events reach of the application.
     HWND MainWindow() const override { return hwnd; }
     bool Live() const override { return running && active; }
+    bool Running() const override { return running != 0; }
     INT ScreenWidth() const override { return width; }
     INT ScreenHeight() const override { return height; }
     World& Scene() override { return *world; }
@@ -55,17 +59,24 @@ public:
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
     FloatingImageField* floatingImages;
+    VenueHours venueHours; // opening hours; open all the time without them
 
 private:
     bool Fail(const char* step);
     bool StartStatus();
-    void PublishStatus(DWORD frameStart);
+    void PublishStatus(DWORD frameStart, DWORD period);
     bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);
+    void OnActivation(bool gained);
+    void ForgetVoicesAtCycleEnd();
 
     std::string startupFailure;
     FrameStats frameStats;
+    LateFrames lateFrames;
+    bool focusLost = false;
+    QuietVoiceHint quietVoiceHint;
+    bool visitorHeard = false; // the tree has left waiting since the voices were last forgotten
     // Only with --status.
     StatusServer status;
     StatusRecorder statusRecorder;

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "hours/OpeningHours.h"
 #include "platform/http.h"
 #include "platform/sound/FileMicrophone.h"
 
@@ -129,6 +130,8 @@ const std::map<std::string, OptionSpec>& Specs()
         {"--record", {1, [](Options& o, const std::string& a, auto&) { o.recordFile = a; return IsVideoName(a); }}},
         {"--record-size",
          {1, [](Options& o, const std::string& a, auto&) { return ParseSize(a, &o.recordWidth, &o.recordHeight); }}},
+        {"--keep-running", {0, [](Options& o, auto&, auto&) { return o.keepRunning = true; }}},
+        {"--forget-voices", {0, [](Options& o, auto&, auto&) { return o.forgetVoices = true; }}},
         {"--status",
          {1,
           [](Options& o, const std::string& a, auto&) {
@@ -137,6 +140,7 @@ const std::map<std::string, OptionSpec>& Specs()
               o.status = a;
               return platform::http::ParseEndpoint(a, &endpoint, &ignored);
           }}},
+        {"--hours", {1, [](Options& o, const std::string& a, auto&) { o.hours = a; return !a.empty(); }}},
     };
     return specs;
 }
@@ -168,6 +172,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             line.action = CommandLine::Action::ListDevices;
             return line;
         }
+        // The checks take the options that choose what they look at
+        // (--microphone, --headless, ...), so they do not end the parsing.
+        if (name == "--check" || name == "--mic-check") {
+            line.action = name == "--check" ? CommandLine::Action::Check : CommandLine::Action::MicCheck;
+            continue;
+        }
         const auto spec = Specs().find(name);
         if (spec == Specs().end())
             return Failed(line, "unknown option " + name);
@@ -181,6 +191,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     }
     if (line.options.realtime && !line.options.headless)
         return Failed(line, "--realtime goes with --headless");
+    std::string hoursProblem;
+    if (!line.options.hours.empty() && !OpeningHours().Parse(line.options.hours, &hoursProblem))
+        return Failed(line, "bad --hours: " + hoursProblem);
     std::string voiceProblem;
     if (!line.options.voiceFile.empty() && !platform::sound::CheckVoiceFile(line.options.voiceFile, &voiceProblem))
         return Failed(line, voiceProblem);
@@ -189,7 +202,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 
 std::vector<std::string> OptionNames()
 {
-    std::vector<std::string> names = {"--help", "--version", "--list-devices"};
+    std::vector<std::string> names = {"--help", "--version", "--list-devices", "--check", "--mic-check"};
     for (const auto& [name, spec] : Specs())
         names.push_back(name);
     return names;
@@ -219,7 +232,7 @@ std::string UsageText()
            "  --sheet FILE           write a contact sheet of the run as one PNG\n"
            "  --trace-frame N FILE   write every device call of frame N as text\n"
            "  --verbose              headless: the operator's log on simulated time\n"
-           "  --quiet                only errors in the log\n"
+           "  --quiet                only errors and warnings in the log\n"
            "  --display N            the monitor to use, 0 first\n"
            "  --microphone NAME      the capture device, by name or a unique part of it\n"
            "  --speakers NAME        the playback device, by name or a unique part of it\n"
@@ -228,10 +241,22 @@ std::string UsageText()
            "                         without a welcome: after 1 s, then 2, 4, ... up to 30 s\n"
            "  --record FILE          write the run as a video with its sound (.mp4, .webm, .mkv)\n"
            "  --record-size WxH      the video's picture size (default 640x480)\n"
+           "  --keep-running         go on drawing and listening when another window has the\n"
+           "                         focus (without it the piece pauses); full screen takes the\n"
+           "                         focus back when no other window holds it\n"
+           "  --forget-voices        remove the voice memory file as each cycle ends and at exit\n"
+           "  --check                read the settings and assets, try the image server once,\n"
+           "                         report what was found; status 0 when all is well, else 1\n"
+           "  --mic-check            a live level meter of the microphone against the level a\n"
+           "                         voice must pass to start a tree; Ctrl-C ends it\n"
            "  --status [ADDRESS:]PORT\n"
            "                         serve a status page, /status.json, /frame.png and\n"
            "                         /metrics (Prometheus); with only a port on 127.0.0.1\n"
            "                         and ::1, 0.0.0.0:PORT for the whole network\n"
+           "  --hours SPEC           opening hours, local time: \"mon-fri 10:00-18:00, sat,sun\n"
+           "                         11:00-17:00\" (no days: every day; 20:00-02:00 is the\n"
+           "                         evening's). Closed, the picture is black, the monitor\n"
+           "                         sleeps and the microphone is off: nothing is heard or kept\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"
@@ -239,6 +264,11 @@ std::string UsageText()
            "the last line on standard error), 2 for a bad command line, 3 when an output\n"
            "asked for (--dump, --sheet, --audio-out, --trace-frame, --record) could not be\n"
            "written completely.\n";
+}
+
+std::string UsageLine()
+{
+    return "usage: quorin [options] (quorin --help lists them)";
 }
 
 std::string VersionNumber()

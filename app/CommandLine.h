@@ -8,7 +8,7 @@
 #include "platform/runtime.h"
 
 struct CommandLine {
-    enum class Action { Run, ShowHelp, ShowVersion, ListDevices, Error };
+    enum class Action { Run, ShowHelp, ShowVersion, ListDevices, Check, MicCheck, Error };
     Action action = Action::Run;
     std::string error; // what was wrong, when action is Error
     platform::RuntimeOptions options;
@@ -16,6 +16,8 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 std::string UsageText();
+// One line for a bad command line: the usage's first line and where the rest is.
+std::string UsageLine();
 // Every option the parser takes, as written on the command line.
 std::vector<std::string> OptionNames();
 std::string VersionNumber();

@@ -8,12 +8,25 @@ void FrameStats::Add(std::uint32_t now, std::int64_t costMicroseconds, std::uint
 {
     if (!started)
         Restart(now);
-    framePeriod = framePeriodMs;
     frames += 1;
     totalMicroseconds += costMicroseconds;
     longestMicroseconds = std::max(longestMicroseconds, costMicroseconds);
     if (costMicroseconds > static_cast<std::int64_t>(framePeriodMs) * 1000)
         late += 1;
+    Count(now, framePeriodMs);
+}
+
+void FrameStats::AddPaused(std::uint32_t now, std::uint32_t framePeriodMs)
+{
+    if (!started)
+        Restart(now);
+    paused += 1;
+    Count(now, framePeriodMs);
+}
+
+void FrameStats::Count(std::uint32_t now, std::uint32_t framePeriodMs)
+{
+    framePeriod = framePeriodMs;
     if (static_cast<std::uint32_t>(now - periodStart) >= kReportPeriodMs) {
         Report();
         Restart(now);
@@ -23,9 +36,9 @@ void FrameStats::Add(std::uint32_t now, std::int64_t costMicroseconds, std::uint
 void FrameStats::Report() const
 {
     const double mean = frames > 0 ? static_cast<double>(totalMicroseconds) / frames / 1000.0 : 0.0;
-    platform::log::Info("frames in the last 10 minutes: %ld drawn, cost %.1f ms on average, %.1f ms at most, "
-                        "%ld over the %u ms period",
-                        frames, mean, static_cast<double>(longestMicroseconds) / 1000.0, late, framePeriod);
+    platform::log::Info("frames in the last 10 minutes: %ld drawn, %ld paused, cost %.1f ms on average, "
+                        "%.1f ms at most, %ld over the %u ms period",
+                        frames, paused, mean, static_cast<double>(longestMicroseconds) / 1000.0, late, framePeriod);
 }
 
 void FrameStats::Restart(std::uint32_t now)
@@ -33,6 +46,7 @@ void FrameStats::Restart(std::uint32_t now)
     started = true;
     periodStart = now;
     frames = 0;
+    paused = 0;
     totalMicroseconds = 0;
     longestMicroseconds = 0;
     late = 0;

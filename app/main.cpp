@@ -5,7 +5,9 @@
 #include <new>
 
 #include "app/App.h"
+#include "app/Check.h"
 #include "app/CommandLine.h"
+#include "app/MicCheck.h"
 #include "app/Program.h"
 #include "platform/com.h"
 #include "platform/devices.h"
@@ -21,8 +23,23 @@ constexpr int kExitOutputFailed = 3;
 
 int ReportStartupFailure(const std::string& what)
 {
-    std::fprintf(stderr, "quorin: start-up failed: %s\n", what.c_str());
+    platform::log::Failure("start-up failed: %s", what.c_str());
     return kExitStartupFailed;
+}
+
+// Once the loop has run, what ends the program is no start-up failure; the
+// status stays 1 so that a supervisor starts it again.
+int ReportRunFailure(const std::string& what)
+{
+    platform::log::Failure("stopped while running: %s", what.c_str());
+    return kExitStartupFailed;
+}
+
+bool loopStarted = false;
+
+int ReportFailure(const std::string& what)
+{
+    return loopStarted ? ReportRunFailure(what) : ReportStartupFailure(what);
 }
 
 void LogStart(const platform::RuntimeOptions& options)
@@ -46,6 +63,7 @@ bool RunApp(std::string* failure)
     {
         App app;
         if (app.Init(nullptr, SW_SHOW)) {
+            loopStarted = true;
             app.Run();
             started = true;
         } else {
@@ -71,11 +89,16 @@ int Run(int argc, char** argv)
         std::fputs(VersionText().c_str(), stdout);
         return 0;
     case CommandLine::Action::Error:
-        std::fprintf(stderr, "quorin: %s\n%s", line.error.c_str(), UsageText().c_str());
+        platform::log::Failure("%s; %s", line.error.c_str(), UsageLine().c_str());
         return kExitBadCommandLine;
     case CommandLine::Action::ListDevices:
         platform::PrintDevices(stdout);
         return 0;
+    case CommandLine::Action::Check:
+    case CommandLine::Action::MicCheck:
+        platform::Options() = line.options;
+        platform::log::Configure(true, line.options.quiet);
+        return line.action == CommandLine::Action::Check ? RunCheck(stdout) : RunMicCheck(stdout);
     case CommandLine::Action::Run:
         break;
     }
@@ -95,15 +118,15 @@ int Run(int argc, char** argv)
 } // namespace
 
 // Whatever escapes (memory that cannot be had, above all) ends the program
-// with one line and the status of a failed start-up, so that a supervisor
-// starts it again, rather than with an abort.
+// with one line and status 1, so that a supervisor starts it again, rather
+// than with an abort.
 int main(int argc, char** argv)
 {
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        return ReportStartupFailure("out of memory");
+        return ReportFailure("out of memory");
     } catch (const std::exception& error) {
-        return ReportStartupFailure(error.what());
+        return ReportFailure(error.what());
     }
 }

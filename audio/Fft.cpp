@@ -4,8 +4,9 @@
 // others run in place there and the last writes the result back. The passes
 // work on two neighbouring butterflies at a time through the compiler's
 // generic vectors, which every target lowers to its own SIMD without
-// host-specific flags; where the processor has 32-byte vectors (AVX, asked at
-// run time), the passes after the first take four at a time. Both paths do
+// host-specific flags; where the processor has 32-byte vectors (AVX on
+// x86-64, asked at run time) or registers enough to hold them in pairs
+// (NEON on arm64), the passes after the first take four at a time. Both paths do
 // the same operations on every element in the same order, with no fused
 // multiply-add, so they give the same bits. The inverse runs the forward
 // passes on the conjugate.
@@ -15,10 +16,19 @@
 #include <cstring>
 #include <new>
 
-// The helpers that take 32-byte vectors are always inlined into the one
-// function built for AVX; the calling convention they would have out of
+// The helpers that take 32-byte vectors are always inlined into the
+// functions of the wide path; the calling convention they would have out of
 // line, which the compiler warns about, never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+// The wide path's functions: built for AVX on x86-64, whose baseline has
+// only 16-byte vectors; elsewhere for the baseline, which holds a 32-byte
+// vector in two registers.
+#if defined(__x86_64__) || defined(__i386__)
+#define FFT_WIDE_TARGET __attribute__((target("avx")))
+#else
+#define FFT_WIDE_TARGET
+#endif
 
 namespace {
 
@@ -360,8 +370,7 @@ FFT_INLINE void UnitRadix8GatherPass(const float* in, float* out, int n, const B
     }
 }
 
-__attribute__((target("avx"))) void WideUnitRadix8GatherPass(const float* in, float* out, int n,
-                                                             const BitReversal& reverse)
+FFT_WIDE_TARGET void WideUnitRadix8GatherPass(const float* in, float* out, int n, const BitReversal& reverse)
 {
     UnitRadix8GatherPass<WideVec>(in, out, n, reverse);
 }
@@ -423,8 +432,8 @@ FFT_INLINE void ButterflyPasses(float* work, float* data, int n, const Pass* pas
     }
 }
 
-__attribute__((target("avx"))) void WideButterflyPasses(float* work, float* data, int n, const Pass* passes, int count,
-                                                        const float* table)
+FFT_WIDE_TARGET void WideButterflyPasses(float* work, float* data, int n, const Pass* passes, int count,
+                                         const float* table)
 {
     ButterflyPasses<WideVec>(work, data, n, passes, count, table);
 }
@@ -476,8 +485,14 @@ namespace fftpath {
 
 bool WideAvailable()
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx");
+#elif defined(__aarch64__)
+    return true;
+#else
+    return false;
+#endif
 }
 
 void UseWide(bool wide)

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // The butterfly passes run on 32-byte vectors where the processor has them
-// (AVX, asked at run time), else on 16-byte ones; both give the same bits.
+// (AVX, asked at run time) or holds them in register pairs (arm64), else on
+// 16-byte ones; both give the same bits.
 namespace fftpath {
 bool WideAvailable();
 // The wide path where available, or the 16-byte one everywhere (tests).

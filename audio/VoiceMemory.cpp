@@ -1,5 +1,6 @@
 #include "audio/VoiceMemory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -16,6 +17,11 @@ namespace {
 constexpr int kFormatBytes = 18;
 // The numbered names after "data\memory.wav": c:\memory0.wav to c:\memory98.wav.
 constexpr int kFallbackNames = 99;
+
+std::string FallbackName(int index)
+{
+    return "c:\\memory" + std::to_string(index) + ".wav";
+}
 
 void PutU16(BYTE* p, WORD v)
 {
@@ -137,14 +143,12 @@ bool WriteUnderFirstName(VoiceMemory& voiceMemory, std::string* fileName)
     if (voiceMemory.WriteWavFile(fileName->c_str()) == VoiceMemory::Outcome::Written)
         return true;
     for (int i = 0; i < kFallbackNames; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%d.wav", "c:\\memory", i);
-        *fileName = name;
-        const VoiceMemory::Outcome outcome = voiceMemory.WriteWavFile(name);
+        *fileName = FallbackName(i);
+        const VoiceMemory::Outcome outcome = voiceMemory.WriteWavFile(fileName->c_str());
         if (outcome == VoiceMemory::Outcome::Written)
             return true;
         if (outcome == VoiceMemory::Outcome::Incomplete)
-            platform::RemoveFile(name);
+            platform::RemoveFile(fileName->c_str());
     }
     return false;
 }
@@ -171,4 +175,16 @@ bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& so
         return false;
     voiceMemory.FreeBlocks();
     return true;
+}
+
+void ForgetVoiceFiles()
+{
+    const auto forget = [](const std::string& name) {
+        if (!platform::RemoveFile(name.c_str()) && errno != ENOENT)
+            platform::log::Error("cannot remove the voice memory %s",
+                                 platform::MapSystemPath(name.c_str(), true).c_str());
+    };
+    forget("data\\memory.wav");
+    for (int i = 0; i < kFallbackNames; ++i)
+        forget(FallbackName(i));
 }

@@ -41,3 +41,7 @@ public:
 // not be written is removed, and when no name could be written nothing is
 // loaded: an older file under the last name holds another visitor's voice.
 bool PlayVoiceMemory(VoiceMemory& voiceMemory, std::unique_ptr<SoundSegment>& soundSegment, MusicPlayer& musicPlayer);
+
+// Removes every file the voice memory may have been written to, so that no
+// visitor's voice stays on the disk (--forget-voices).
+void ForgetVoiceFiles();

@@ -9,6 +9,7 @@
 #include "audio/Spectrum.h"
 #include "audio/VoiceMemory.h"
 #include "events/FadeQuad.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
 #include "tree/Tree.h"
 #include "visuals/CreditSprite.h"
@@ -31,12 +32,18 @@ bool Make(std::unique_ptr<Part>& field)
 // An overlay stops at its image or, once the image has loaded, at its
 // platform sprite: the line names the step that failed.
 template <typename Overlay>
-std::string OverlayFailure(const std::unique_ptr<Overlay>& overlay, const char* part, const char* imageFailed,
+std::string OverlayFailure(const std::unique_ptr<Overlay>& overlay, const char* part, const std::string& imageFailed,
                            const char* spriteFailed)
 {
     if (!overlay)
         return std::string("no memory for ") + part;
     return overlay->picture.texture ? spriteFailed : imageFailed;
+}
+
+// "cannot load the WHAT PATH", with the file where it was looked for.
+std::string CannotLoad(const char* what, const char* systemName)
+{
+    return std::string("cannot load the ") + what + " " + platform::DescribeReadPath(systemName);
 }
 
 } // namespace
@@ -75,32 +82,30 @@ bool World::Init(EventHost* owner, int width, int height)
         return Fail("no memory for the voice spectrum");
     platform::ClearFailure();
     if (!Make(tree) || !tree->Init(this, device))
-        return Fail("cannot start the tree with its material data\\spheremap.bmp");
+        return Fail("cannot start the tree with its material " + platform::DescribeReadPath("data\\spheremap.bmp"));
     if (!Make(soundSegment))
         return Fail("no memory for the sound segment");
     platform::ClearFailure();
     if (!Make(titleSprite) || !titleSprite->Init(renderDevice, width, height))
-        return Fail(OverlayFailure(titleSprite, "the title sprite", "cannot load the title image data\\title.png",
+        return Fail(OverlayFailure(titleSprite, "the title sprite", CannotLoad("title image", "data\\title.png"),
                                    "cannot make the sprite of the title image"));
     platform::ClearFailure();
     if (!Make(logo) || !logo->Init(device))
-        return Fail("cannot load the logo model data\\logo.x");
+        return Fail(CannotLoad("logo model", "data\\logo.x"));
     platform::ClearFailure();
     if (!Make(creditSprite) || !creditSprite->Init(renderDevice, width, height))
         return Fail(OverlayFailure(creditSprite, "the credit sprite",
-                                   "cannot load the credit image data\\CopyRight.png",
+                                   CannotLoad("credit image", "data\\CopyRight.png"),
                                    "cannot make the sprite of the credit image"));
     return BuildFadeQuad(width, height);
 }
 
 // The particles load their two lights in order; the first one missing is the culprit.
-const char* World::LightFailure() const
+std::string World::LightFailure() const
 {
     if (!lightParticles->pool)
         return "no memory for the light particles";
-    if (!lightParticles->firstLight.texture)
-        return "cannot load the light image data\\light1.bmp";
-    return "cannot load the light image data\\light2.bmp";
+    return CannotLoad("light image", lightParticles->firstLight.texture ? "data\\light2.bmp" : "data\\light1.bmp");
 }
 
 // The quad is made while a device context of the back buffer is held; the

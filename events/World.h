@@ -56,7 +56,7 @@ public:
 
 private:
     bool Fail(const std::string& what);
-    const char* LightFailure() const;
+    std::string LightFailure() const;
     bool BuildFadeQuad(int width, int height);
 };
 

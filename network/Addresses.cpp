@@ -40,3 +40,8 @@ int PortAsUsed(int port)
 {
     return static_cast<std::uint16_t>(port);
 }
+
+ULONG ListeningAddress(const char* host)
+{
+    return host && *host ? inet_addr(host) : INADDR_ANY;
+}

@@ -18,3 +18,7 @@ sockaddr_in MakeAddress(ULONG address, int port);
 // The port a port number is used as: its low 16 bits, so 99999 is 34463 and
 // -1 is 65535.
 int PortAsUsed(int port);
+
+// The server role's address to listen on: the dotted address `host`, or
+// every address when it is empty (or null).
+ULONG ListeningAddress(const char* host);

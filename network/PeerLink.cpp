@@ -199,7 +199,9 @@ void PeerLink::Report(Status status, int detail)
     reportedId = status == Status::Registered ? detail : -1;
     if (!bursts.Admit(static_cast<int>(status), timeGetTime()))
         return;
-    const char* again = reconnect ? ", trying again" : "";
+    // A link that is down matters to the operator even in a quiet log, and
+    // without --reconnect it stays down: the line says so.
+    const char* again = reconnect ? ", trying again" : "; not trying again without --reconnect";
     const char* name = host.c_str();
     switch (status) {
     case Status::None:
@@ -211,19 +213,19 @@ void PeerLink::Report(Status status, int detail)
         platform::log::Info("image link: registered as slot %d at %s:%d", detail, name, port);
         break;
     case Status::Refused:
-        platform::log::Info("image link: connection to %s:%d refused%s", name, port, again);
+        platform::log::Warning("image link: connection to %s:%d refused%s", name, port, again);
         break;
     case Status::Unreachable:
-        platform::log::Info("image link: cannot connect to %s:%d (error %d)%s", name, port, detail, again);
+        platform::log::Warning("image link: cannot connect to %s:%d (error %d)%s", name, port, detail, again);
         break;
     case Status::Lost:
-        platform::log::Info("image link: connection to %s:%d lost%s", name, port, again);
+        platform::log::Warning("image link: connection to %s:%d lost%s", name, port, again);
         break;
     case Status::NoWelcome:
-        platform::log::Info("image link: no welcome from %s:%d within 5 s%s", name, port, again);
+        platform::log::Warning("image link: no welcome from %s:%d within 5 s%s", name, port, again);
         break;
     case Status::Unresolved:
-        platform::log::Info("image link: cannot look up %s%s", name, again);
+        platform::log::Warning("image link: cannot look up %s%s", name, again);
         break;
     }
 }

@@ -34,6 +34,13 @@ public:
     // when one is due.
     void Poll(DWORD now);
 
+    // The link last told that it is down: refused, unreachable, lost, not
+    // found or without a welcome.
+    bool IsDown() const
+    {
+        return reported != Status::None && reported != Status::Connecting && reported != Status::Registered;
+    }
+
     std::unique_ptr<BYTE[]> image; // kPictureBytes, once started
     BYTE imageReady;
     // Set before Start: a refused or lost link, or one without a welcome,

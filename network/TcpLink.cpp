@@ -22,7 +22,7 @@ bool TcpLink::Start(PeerBase* linkOwner, HWND linkWindow, INT linkRole, const ch
     window = linkWindow;
     role = linkRole;
     if (role == kRoleServer)
-        return Listen(port);
+        return Listen(port, ListeningAddress(host));
     Connect(host, port);
     return true;
 }
@@ -70,14 +70,14 @@ bool TcpLink::ConnectServerSocket(ULONG address, std::int16_t family, int port)
     return false;
 }
 
-bool TcpLink::Listen(int port)
+bool TcpLink::Listen(int port, ULONG listenOn)
 {
     socket = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socket == INVALID_SOCKET) {
         socket = 0;
         return false;
     }
-    const sockaddr_in address = MakeAddress(INADDR_ANY, port);
+    const sockaddr_in address = MakeAddress(listenOn, port);
     if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(socket, SOMAXCONN) != 0 || WSAAsyncSelect(socket, window, WM_PEER_TCP, kServerEvents) != 0) {
         // Keeps the reason for the caller across the close.

@@ -11,12 +11,13 @@ public:
     virtual ~TcpLink();
 
     // Client role: connects, and succeeds whatever the connection does.
-    // Server role: listens, and answers whether it could.
+    // Server role: listens on `host` (a dotted address; empty: every
+    // address), and answers whether it could.
     bool Start(PeerBase* owner, HWND window, INT role, const char* host, int port);
     bool Connect(const char* host, int port);
     // Connect to an address already looked up (the link's later tries).
     bool ConnectTo(ULONG address, int port);
-    bool Listen(int port);
+    bool Listen(int port, ULONG address = INADDR_ANY);
 
     PeerBase* owner = nullptr;
     HWND window = nullptr;

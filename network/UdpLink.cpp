@@ -15,7 +15,7 @@ bool UdpLink::Start(PeerBase* linkOwner, HWND linkWindow, INT linkRole, const ch
     window = linkWindow;
     role = linkRole;
     if (role == kRoleServer)
-        return Bind(port);
+        return Bind(port, ListeningAddress(host));
     OpenSocket(host, port);
     return true;
 }
@@ -46,14 +46,14 @@ bool UdpLink::AimAt(ULONG address, int port)
     return false;
 }
 
-bool UdpLink::Bind(int port)
+bool UdpLink::Bind(int port, ULONG bindTo)
 {
     socket = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (socket == INVALID_SOCKET) {
         socket = 0;
         return false;
     }
-    const sockaddr_in address = MakeAddress(INADDR_ANY, port);
+    const sockaddr_in address = MakeAddress(bindTo, port);
     if (bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         WSAAsyncSelect(socket, window, WM_PEER_UDP, kDatagramEvents) != 0) {
         const int error = WSAGetLastError();

@@ -11,17 +11,23 @@
 
 namespace platform::log {
 
-enum class Level { Error, Info };
+// Failure lines are the few a script reads even from a run not asked to log
+// (a start-up that failed, an output that could not be written, a bad
+// command line): they are written whatever the configuration.
+enum class Level { Failure, Error, Warning, Info };
 
 // Who is logging (the program's name); told once at start.
 void SetProgram(const char* name);
-// Info lines are kept unless `quiet`; nothing at all is written unless
-// `enabled` (headless runs log only when asked to).
+// Info lines are kept unless `quiet`; errors and warnings always; nothing
+// but failures is written unless `enabled` (headless runs log only when
+// asked to).
 void Configure(bool enabled, bool quiet);
 bool Enabled(Level level);
 
 void Info(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The line's time stamp, "YYYY-MM-DD HH:MM:SS.mmm", into `out` (at least 24
 // bytes) for the clock in use.

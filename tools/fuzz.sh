@@ -24,7 +24,11 @@ for seeds in fuzz/corpus/*/; do
     cp "$seeds"* "$SCRATCH/$target/"
     log=$OUT/$target.log
     status=0
-    "build/fuzz/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=1024 \
+    limits=()
+    # The image server's decoders keep a budget of 128 MB a picture; inputs
+    # up to 256 kB hold scan bombs and deep PNGs.
+    [ "$target" = fuzz_image ] && limits=(-malloc_limit_mb=128 -max_len=262144)
+    "build/fuzz/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=1024 "${limits[@]}" \
         -artifact_prefix="$OUT/$target-" "$SCRATCH/$target" >"$log" 2>&1 || status=$?
     runs=$(grep -oE 'Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' || echo "?")
     if [ "$status" -ne 0 ]; then

@@ -2,11 +2,11 @@
 # Measures what the loop costs: the processor time of the installation at
 # rest in a window under Xvfb (title gone, no visitor), with openbox and with
 # no window manager, and with openbox again with --status and the status page
-# open in a headless browser; with the demo voice as the visitor and no window
-# manager, the processor time, the frames per second and the peak resident
-# memory of a full tree, full screen at 1920x1080 and 3840x2160 and in the
-# 640 x 480 window; the frames per second of a headless run of the demo
-# voice that writes no pictures; and the wall time --dump adds per frame.
+# open in a headless browser; the processor time, resident memory and frames
+# per second while the demo voice grows a tree, in the 640 x 480 window and
+# full screen at 1920 x 1080 and 3840 x 2160 (no window manager); the frames
+# per second of a headless run of the demo voice that writes no pictures; and
+# the wall time --dump adds per frame.
 # The program runs pinned to the given cores (taskset), so that runs compare on a
 # shared machine; repeat the script and interleave builds to see the spread.
 # usage: tools/measure-loop.sh QUORIN_BINARY [SECONDS] [CORES]   (CORES: a taskset list, default 3-4)
@@ -40,61 +40,29 @@ idle_percent() {
     awk -v t=$((after - before)) -v hz="$HZ" -v s="$SECONDS_TO_MEASURE" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
 
-# Seconds since the epoch, to the millisecond, of the log line of $1 that says $2.
-log_time() {
-    local stamp
-    stamp=$(grep -m1 -- "$2" "$1" | cut -c1-23) || return 1
-    date -d "$stamp" +%s.%3N
-}
-
-# Frames from the tree's start (the visitor heard) to the end of its cycle:
-# counted on the headless run's clock, where a frame comes every 51 ms.
-TREE_FRAMES=
-tree_frames() {
-    "$QUORIN" --headless --verbose --frames 600 --voice "$SOURCE/examples/voice.wav" 2>"$WORK/headless.log" >/dev/null
-    local grown over
-    grown=$(log_time "$WORK/headless.log" "the tree grows") && over=$(log_time "$WORK/headless.log" "cycle over")
-    TREE_FRAMES=$(awk -v a="$grown" -v b="$over" 'BEGIN { printf "%d", (b - a) / 0.051 + 0.5 }')
-}
-
-# Waits up to 60 s for the log $1 to hold a line saying $2.
-wait_for_line() {
-    for _ in $(seq 600); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The full tree on a screen of $1 without a window manager, full screen or,
-# with $2 = --windowed, in the window: percent of one core from the tree's
-# start to the end of its cycle and in its busiest second, frames a second
-# over the cycle, and the peak resident memory by its end.
-tree_cost() {
-    local size=$1 log="$WORK/tree.log" pid first=0 last=0 previous now busiest=0 grown over memory=0
+# While the demo voice grows a tree (from 8 s after the start, the tree
+# growing, to 16 s, grown whole): the percent of one core the process takes,
+# its resident memory then, and the frames a second over the run's first
+# 330 frames (the title, the visit and the tree; 19.6 when every frame is on
+# time). $1: the screen's size; the rest: the program's options.
+full_tree() {
+    local size=$1 pid before after rss start end
+    shift
     start_x_session "$size" none
-    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" ${2:-} --voice "$SOURCE/examples/voice.wav" 2>"$log" &
+    start=$(date +%s.%N)
+    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --quiet --voice "$SOURCE/examples/voice.wav" --frames 330 "$@" \
+        2>/dev/null &
     pid=$!
-    if wait_for_line "$log" "the tree grows"; then
-        first=$(ticks "$pid")
-        previous=$first
-        while ! grep -q "cycle over" "$log" && kill -0 "$pid" 2>/dev/null; do
-            sleep 1
-            now=$(ticks "$pid")
-            [ $((now - previous)) -gt "$busiest" ] && busiest=$((now - previous))
-            previous=$now
-        done
-        last=$(ticks "$pid")
-        memory=$(awk '/VmHWM/ { printf "%d", $2 / 1024 }' "/proc/$pid/status")
-    fi
-    kill -TERM "$pid"
-    wait_for_exit "$pid" 60
+    sleep 8
+    before=$(ticks "$pid")
+    sleep 8
+    after=$(ticks "$pid")
+    rss=$(awk '/^VmRSS/ { print int($2 / 1024) }' "/proc/$pid/status")
+    wait_for_exit "$pid" 120
+    end=$(date +%s.%N)
     stop_x_session
-    grown=$(log_time "$log" "the tree grows") && over=$(log_time "$log" "cycle over") ||
-        { echo "no full tree: $(tail -n1 "$log")"; return; }
-    awk -v t=$((last - first)) -v top="$busiest" -v hz="$HZ" -v a="$grown" -v b="$over" -v f="$TREE_FRAMES" \
-        -v m="$memory" 'BEGIN { printf "%.1f %% of one core (%.0f %% in the busiest second), %.1f frames a second, %d MB resident at most\n",
-            100 * t / hz / (b - a), 100 * top / hz, f / (b - a), m }'
+    awk -v t=$((after - before)) -v hz="$HZ" -v rss="$rss" -v a="$start" -v b="$end" \
+        'BEGIN { printf "%.1f %% of one core, %d MB resident, %.1f frames a second", 100 * t / hz / 8, rss, 330 / (b - a) }'
 }
 
 # Seconds of wall time of a headless run.
@@ -132,11 +100,9 @@ WM_PID=
 echo "at rest in the window, no window manager: $(idle_percent) % of one core"
 stop_x_session
 
-tree_frames
-for size in 1920x1080 3840x2160; do
-    echo "full tree, full screen $size, no window manager: $(tree_cost "$size")"
-done
-echo "full tree, the 640 x 480 window, no window manager: $(tree_cost 1280x800 --windowed)"
+echo "full tree, 640 x 480 window: $(full_tree 1280x800 --windowed)"
+echo "full tree, full screen 1920 x 1080: $(full_tree 1920x1080)"
+echo "full tree, full screen 3840 x 2160: $(full_tree 3840x2160)"
 
 echo "headless, no pictures: $("$SOURCE/tools/headless-speed.sh" "$(dirname "$QUORIN")" 5 "$CORES")"
 DUMPED=300

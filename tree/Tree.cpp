@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t kWakePeak = 4000;
+constexpr std::int32_t kWakePeak = Tree::kWakePeak;
 constexpr int kBlockSamples = 16000;
 constexpr float kBaseRadius = 0.6f;
 // Listening ends after this many quiet frames in a row, or this many frames.

@@ -27,6 +27,9 @@ enum TreeState : std::int32_t {
 
 class Tree : public SceneObject {
 public:
+    // A waiting tree starts listening when a block's highest sample is above this.
+    static constexpr std::int32_t kWakePeak = 4000;
+
     Tree();
     ~Tree() override;
     Tree(const Tree&) = delete;

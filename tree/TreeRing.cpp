@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/maths/Elementary.h"
 #include "tree/Geometry.h"
 
 namespace {
@@ -29,7 +30,7 @@ void SetInwardNormal(Vector3& vertex, const Vector3& center)
 void TurnBetween(const Vector3& from, const Vector3& to, const Vector3& fallback, Vector3& axis, float& angle)
 {
     const float cosine = from.Dot(to);
-    angle = std::acos(cosine);
+    angle = platform::maths::Acos(cosine);
     axis = to.Cross(from);
     axis.Normalize();
     const bool parallel = std::fabs(axis.x) < 0.001f && std::fabs(axis.y) < 0.001f && std::fabs(axis.z) < 0.001f;

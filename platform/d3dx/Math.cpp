@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/d3dx9.h"
+#include "platform/maths/Elementary.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
 
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect, float zNear, float zFar)
 {
-    const float yScale = 1.0f / std::tan(fovY / 2.0f);
+    const float yScale = 1.0f / platform::maths::Tan(fovY / 2.0f);
     const float xScale = yScale / aspect;
     const float depth = zFar / (zFar - zNear);
     *out = {};

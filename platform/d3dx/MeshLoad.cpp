@@ -18,7 +18,7 @@ constexpr size_t kMaxVertices16 = 65536;
 
 HRESULT Refuse(const char* fileName, const std::string& why, HRESULT code)
 {
-    platform::NoteFailure(std::string(fileName) + ": " + why);
+    platform::NoteFailure(platform::MapSystemPath(fileName) + ": " + why);
     return code;
 }
 

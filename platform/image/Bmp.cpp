@@ -281,7 +281,7 @@ private:
 
 } // namespace
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes)
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes, const Budget* budget)
 {
     if (!data || !out)
         return Refuse(notes, "no data");
@@ -299,6 +299,8 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* no
     if (!reader.Has(header.pixelOffset, runLength ? 2 : stride * height))
         return Refuse(notes, "bitmap pixels past the end of the file");
     const std::size_t width = static_cast<std::size_t>(header.width);
+    if (const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * 4; !FitsMemory(budget, bytes))
+        return RefuseOverMemory(notes, "bitmap", width, height, bytes, *budget);
     try {
         out->pixels.assign(width * height, runLength ? 0xFF000000u : 0);
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,6 @@
 #include "platform/image/Image.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/files.h"
 
@@ -11,18 +9,12 @@ namespace {
 
 // The largest file a valid image can need: an uncompressed 32-bit BMP at the
 // size limit, its headers and a full palette.
-constexpr long kMaxFileBytes = static_cast<long>(kMaxImageSide) * kMaxImageSide * 4 + 4096;
+constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(kMaxImageSide) * kMaxImageSide * 4 + 4096;
 
 bool ReadWholeFile(const char* systemName, std::vector<std::uint8_t>* bytes)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(systemName, "rb"), std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
-    long size = std::ftell(file.get());
-    if (size <= 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
-    bytes->resize(static_cast<std::size_t>(size));
-    return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size();
+    std::string problem;
+    return platform::ReadSystemFile(systemName, kMaxFileBytes, bytes, &problem);
 }
 
 } // namespace
@@ -46,18 +38,34 @@ FileFormat DetectFormat(const std::uint8_t* data, std::size_t size)
     return FileFormat::Unknown;
 }
 
-bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format, Notes* notes)
+bool FitsMemory(const Budget* budget, std::uint64_t bytes)
+{
+    return !budget || budget->memoryBytes == 0 || bytes <= budget->memoryBytes;
+}
+
+bool RefuseOverMemory(Notes* notes, const char* kind, std::uint64_t width, std::uint64_t height, std::uint64_t bytes,
+                      const Budget& budget)
+{
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    return Refuse(notes, std::string(kind) + " of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels needs " + std::to_string((bytes + kMegabyte - 1) / kMegabyte) +
+                             " MB to decode, over its budget of " + std::to_string(budget.memoryBytes / kMegabyte) +
+                             " MB");
+}
+
+bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format, Notes* notes,
+                 int leastSide, const Budget* budget)
 {
     FileFormat detected = DetectFormat(data, size);
     if (format)
         *format = detected;
     switch (detected) {
     case FileFormat::Bmp:
-        return DecodeBmp(data, size, out, notes);
+        return DecodeBmp(data, size, out, notes, budget);
     case FileFormat::Png:
-        return DecodePng(data, size, out, notes);
+        return DecodePng(data, size, out, notes, budget);
     case FileFormat::Jpeg:
-        return DecodeJpeg(data, size, out, notes);
+        return DecodeJpeg(data, size, out, notes, leastSide, budget);
     case FileFormat::Unknown:
         break;
     }

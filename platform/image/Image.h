@@ -8,6 +8,7 @@
 // no global state.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,22 @@ struct Image {
 struct Notes {
     std::string error;
     std::string warnings;
+    // The data ended before the image did: the rest of it is filler.
+    bool truncated = false;
+};
+
+// What one decode may spend, for files from anyone: a small file can
+// describe an image that takes minutes or gigabytes to decode. A zero field
+// sets no limit of its kind.
+struct Budget {
+    // The pixels and the decoder's own buffers. A PNG's inflated samples
+    // count too, at their bit depth, since inflating them is the work.
+    std::size_t memoryBytes = 0;
+    // Scans of a progressive JPEG: each one goes over the whole image.
+    int progressiveScans = 0;
+    std::uint32_t milliseconds = 0;
+    // Set from another thread to end the decode early.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // How every decoder turns a file down: the reason into `notes` when the
@@ -41,15 +58,27 @@ enum class FileFormat { Unknown, Bmp, Png, Jpeg };
 
 FileFormat DetectFormat(const std::uint8_t* data, std::size_t size);
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr);
-bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr);
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr,
+               const Budget* budget = nullptr);
+bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr,
+               const Budget* budget = nullptr);
 // `leastSide` above 0 lets the decoder shrink the image by a power of two
 // (cheaply, inside the transform) while both sides keep at least that many
 // pixels.
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr, int leastSide = 0);
-// Any of the three, told apart by the file's signature.
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes = nullptr, int leastSide = 0,
+                const Budget* budget = nullptr);
+// Any of the three, told apart by the file's signature; `leastSide` as for
+// DecodeJpeg.
 bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, FileFormat* format = nullptr,
-                 Notes* notes = nullptr);
+                 Notes* notes = nullptr, int leastSide = 0, const Budget* budget = nullptr);
+
+// Whether a decode that needs `bytes` fits the budget's memory (always
+// without a budget).
+bool FitsMemory(const Budget* budget, std::uint64_t bytes);
+// The refusal of a `kind` ("PNG") of `width` x `height` pixels that would
+// need `bytes`.
+bool RefuseOverMemory(Notes* notes, const char* kind, std::uint64_t width, std::uint64_t height, std::uint64_t bytes,
+                      const Budget& budget);
 
 // Reads one of the system's file names (see platform/files.h) and decodes it
 // as a texture: BMP and PNG only.

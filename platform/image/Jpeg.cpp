@@ -1,8 +1,12 @@
 // JPEG through libjpeg, from memory, to A8R8G8B8. Its errors end the decode
-// by a jump back here; its warnings are kept, never printed.
+// by a jump back here; its warnings are kept, never printed. A budget is kept
+// by libjpeg's progress monitor (scans, time, a stop asked for) and its
+// memory limit, which makes it refuse buffers beyond the limit.
 #include <csetjmp>
 #include <cstdio>
+#include <ctime>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <new>
 #include <string>
@@ -12,12 +16,31 @@
 namespace platform::image {
 namespace {
 
+// The error manager comes first, so that libjpeg's pointer to it is a
+// pointer to the whole.
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf escape;
     char message[JMSG_LENGTH_MAX];
     Notes* notes;
+    const Budget* budget;
+    jpeg_progress_mgr progress;
+    std::uint64_t startedMs;
 };
+
+std::uint64_t MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+// Ends the decode with the reason already in `errors.message`. Nothing with
+// a destructor may be alive here: the jump would skip it.
+[[noreturn]] void Escape(JpegErrors& errors)
+{
+    std::longjmp(errors.escape, 1);
+}
 
 void OnError(j_common_ptr info)
 {
@@ -26,11 +49,50 @@ void OnError(j_common_ptr info)
     std::longjmp(errors->escape, 1);
 }
 
+// libjpeg calls this between rows and between scans, so that a decode over
+// budget ends within a row of the image.
+void OnProgress(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    const Budget& budget = *errors->budget;
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (budget.cancel && budget.cancel->load(std::memory_order_relaxed)) {
+        std::snprintf(errors->message, sizeof errors->message, "decoding stopped");
+        Escape(*errors);
+    }
+    if (budget.progressiveScans > 0 && decompress->input_scan_number > budget.progressiveScans) {
+        std::snprintf(errors->message, sizeof errors->message, "JPEG of more than %d scans", budget.progressiveScans);
+        Escape(*errors);
+    }
+    if (budget.milliseconds > 0 && MonotonicMs() - errors->startedMs > budget.milliseconds) {
+        std::snprintf(errors->message, sizeof errors->message, "JPEG takes longer than %u ms to decode",
+                      static_cast<unsigned>(budget.milliseconds));
+        Escape(*errors);
+    }
+}
+
+// What a progressive (or multi-scan) image keeps while its scans come in:
+// every coefficient of every component, at full size whatever the scaling.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info)
+{
+    if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info)))
+        return 0;
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        bytes += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks *
+                 sizeof(JBLOCK);
+    return bytes;
+}
+
 // Level -1 is a warning about damaged data; higher levels are trace output.
 void OnMessage(j_common_ptr info, int level)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level >= 0 || !errors->notes || !errors->notes->warnings.empty())
+    if (level >= 0 || !errors->notes)
+        return;
+    if (info->err->msg_code == JWRN_JPEG_EOF)
+        errors->notes->truncated = true;
+    if (!errors->notes->warnings.empty())
         return;
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
@@ -80,6 +142,16 @@ bool Decode(jpeg_decompress_struct& info, JpegErrors& errors, const std::uint8_t
     info.scale_num = 1;
     info.scale_denom = ShrinkFor(info.image_width, info.image_height, leastSide);
     jpeg_calc_output_dimensions(&info);
+    if (const Budget* budget = errors.budget) {
+        const std::uint64_t bytes =
+            static_cast<std::uint64_t>(info.output_width) * info.output_height * 4 + CoefficientBytes(info);
+        if (!FitsMemory(budget, bytes)) {
+            jpeg_destroy_decompress(&info);
+            return RefuseOverMemory(errors.notes, "JPEG", info.image_width, info.image_height, bytes, *budget);
+        }
+        info.mem->max_memory_to_use = static_cast<long>(budget->memoryBytes);
+        info.progress = &errors.progress;
+    }
     row.resize(static_cast<std::size_t>(info.output_width) * 3);
     out->pixels.assign(static_cast<std::size_t>(info.output_width) * info.output_height, 0);
     jpeg_start_decompress(&info);
@@ -99,13 +171,17 @@ bool Decode(jpeg_decompress_struct& info, JpegErrors& errors, const std::uint8_t
 
 } // namespace
 
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes, int leastSide)
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes, int leastSide,
+                const Budget* budget)
 {
     if (!data || !out || size == 0)
         return Refuse(notes, "no data");
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     errors.notes = notes;
+    errors.budget = budget;
+    errors.progress.progress_monitor = OnProgress;
+    errors.startedMs = MonotonicMs();
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnError;
     errors.manager.emit_message = OnMessage;

@@ -30,7 +30,7 @@ void KeepWarning(const png_image& png, Notes* notes)
 
 } // namespace
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes)
+bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* notes, const Budget* budget)
 {
     if (!data || !out)
         return Refuse(notes, "no data");
@@ -46,6 +46,12 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, Notes* no
                                 " pixels is empty, too large or larger than its file can hold";
         png_image_free(&png);
         return Refuse(notes, why);
+    }
+    // The pixels, and the samples as the file holds them, at 8 or 16 bits each.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(png.width) * png.height;
+    if (const std::uint64_t bytes = pixels * (4 + PNG_IMAGE_PIXEL_SIZE(png.format)); !FitsMemory(budget, bytes)) {
+        png_image_free(&png);
+        return RefuseOverMemory(notes, "PNG", png.width, png.height, bytes, *budget);
     }
     const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.format = PNG_FORMAT_BGRA;

@@ -20,22 +20,6 @@ const char* program = "";
 bool enabled = true;
 bool quiet = false;
 
-// Milliseconds since the epoch, by the wall clock.
-long long WallMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The wall time of the first line on the simulated clock; the simulated time
-// is added to it.
-long long SimulatedEpochMs()
-{
-    static const long long start = WallMs();
-    return start;
-}
-
 struct TailLine {
     char text[256];
 };
@@ -77,8 +61,9 @@ void Write(Level level, const char* format, va_list arguments)
     FormatTime(line, sizeof line);
     int length = 23;
     length += std::snprintf(line + length, sizeof line - length, " %s: ", program);
-    if (level == Level::Error && length < static_cast<int>(sizeof line))
-        length += std::snprintf(line + length, sizeof line - length, "error: ");
+    const char* mark = level == Level::Warning ? "warning: " : level == Level::Info ? "" : "error: ";
+    if (length < static_cast<int>(sizeof line))
+        length += std::snprintf(line + length, sizeof line - length, "%s", mark);
     if (length < static_cast<int>(sizeof line))
         length += std::vsnprintf(line + length, sizeof line - length, format, arguments);
     if (length > static_cast<int>(sizeof line) - 2)
@@ -107,12 +92,14 @@ void Configure(bool isEnabled, bool isQuiet)
 
 bool Enabled(Level level)
 {
-    return enabled && (level == Level::Error || !quiet);
+    if (level == Level::Failure)
+        return true;
+    return enabled && (level != Level::Info || !quiet);
 }
 
 long long NowMs()
 {
-    return clock::IsSimulated() ? SimulatedEpochMs() + clock::Now() : WallMs();
+    return clock::WallMilliseconds();
 }
 
 void KeepTail()
@@ -150,11 +137,27 @@ void Info(const char* format, ...)
     va_end(arguments);
 }
 
+void Warning(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(Level::Warning, format, arguments);
+    va_end(arguments);
+}
+
 void Error(const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
     Write(Level::Error, format, arguments);
+    va_end(arguments);
+}
+
+void Failure(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(Level::Failure, format, arguments);
     va_end(arguments);
 }
 

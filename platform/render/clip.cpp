@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <utility>
 
-#include <emmintrin.h>
+#include "platform/render/lanes.h"
 
 namespace platform::render {
 
 namespace {
+
+// A screen position's x and y in two lanes.
+using F32x2 = float __attribute__((vector_size(8)));
+using I32x2 = std::int32_t __attribute__((vector_size(8)));
 
 template <typename Vertex>
 Vertex Lerp(const Vertex& from, const Vertex& to, float t) {
@@ -76,25 +80,26 @@ QUORIN_HOT ScreenVertex PassThrough(const ClipVertex& v) {
 // (p * q + -0) * 1 * range + minZ, where adding negative zero and multiplying
 // by one change no value; the attributes are multiplied by q = 1 / w.
 struct VectorProjection {
-    __m128 flip, offset, half, scale, origin;
+    using F32x4 = lanes::F32x4;
+    using I32x4 = lanes::I32x4;
+    I32x4 flip;
+    F32x4 offset, half, scale, origin;
 
     explicit VectorProjection(const Viewport& vp)
-        : flip(_mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f)),
-          offset(_mm_setr_ps(1.0f, 1.0f, -0.0f, -0.0f)),
-          half(_mm_setr_ps(0.5f, 0.5f, 1.0f, 1.0f)),
-          scale(_mm_setr_ps(static_cast<float>(vp.width), static_cast<float>(vp.height), vp.maxZ - vp.minZ, 1.0f)),
-          origin(_mm_setr_ps(static_cast<float>(vp.x), static_cast<float>(vp.y), vp.minZ, 0.0f)) {}
+        : flip{0, static_cast<std::int32_t>(0x80000000u), 0, 0},
+          offset{1.0f, 1.0f, -0.0f, -0.0f},
+          half{0.5f, 0.5f, 1.0f, 1.0f},
+          scale{static_cast<float>(vp.width), static_cast<float>(vp.height), vp.maxZ - vp.minZ, 1.0f},
+          origin{static_cast<float>(vp.x), static_cast<float>(vp.y), vp.minZ, 0.0f} {}
 
     QUORIN_HOT void Apply(const ClipVertex& v, ScreenVertex& s) const {
         static_assert(offsetof(ScreenVertex, q) == 12 && offsetof(ScreenVertex, b) == 16 &&
                       offsetof(ClipVertex, w) == 12 && offsetof(ClipVertex, b) == 16);
         float q = 1.0f / v.w;
-        __m128 vq = _mm_set1_ps(q);
-        __m128 p = _mm_xor_ps(_mm_mul_ps(_mm_loadu_ps(&v.x), vq), flip);
-        p = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(p, offset), half), scale), origin);
-        _mm_storeu_ps(&s.x, p);
+        F32x4 p = lanes::As<F32x4>(lanes::As<I32x4>(lanes::Load<F32x4>(&v.x) * q) ^ flip);
+        lanes::Store(&s.x, (p + offset) * half * scale + origin);
         s.q = q;
-        _mm_storeu_ps(&s.b, _mm_mul_ps(_mm_loadu_ps(&v.b), vq));
+        lanes::Store(&s.b, lanes::Load<F32x4>(&v.b) * q);
         s.u = v.u * q;
         s.v = v.v * q;
     }
@@ -110,20 +115,20 @@ QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const Ve
 // the value's sign is added before the truncating conversion. Only for
 // positions inside the guard band, where the result cannot overflow.
 QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) {
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
-    __m128 scaled = _mm_mul_ps(xy, _mm_set1_ps(static_cast<float>(kSubpixelScale)));
-    __m128 half = _mm_or_ps(_mm_and_ps(scaled, sign), _mm_set1_ps(0.5f));
-    FixedPoint snapped;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&snapped), _mm_cvttps_epi32(_mm_add_ps(scaled, half)));
-    return snapped;
+    const I32x2 sign = {INT32_MIN, INT32_MIN};
+    const I32x2 half = lanes::As<I32x2>(F32x2{0.5f, 0.5f});
+    F32x2 scaled = lanes::Load<F32x2>(&v.x) * static_cast<float>(kSubpixelScale);
+    F32x2 away = lanes::As<F32x2>((lanes::As<I32x2>(scaled) & sign) | half);
+    I32x2 snapped = __builtin_convertvector(scaled + away, I32x2);
+    return {snapped[0], snapped[1]};
 }
 
+// "At most", so that NaN is outside too.
 QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
-    __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
-    // Not "greater than" but "not at most", so that NaN is outside too.
-    __m128 beyond = _mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), xy), _mm_set1_ps(kGuardBand));
-    return (_mm_movemask_ps(beyond) & 3) == 0;
+    const I32x2 magnitude = {INT32_MAX, INT32_MAX};
+    F32x2 distance = lanes::As<F32x2>(lanes::As<I32x2>(lanes::Load<F32x2>(&v.x)) & magnitude);
+    I32x2 inside = distance <= kGuardBand;
+    return (inside[0] & inside[1]) != 0;
 }
 
 // The distances the guard band's passes measure, after the clip-space ones.

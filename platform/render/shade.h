@@ -1,6 +1,6 @@
 // Shading's own parts: the texture stage's combiners and the start of a
 // span's planes, shared by the shaders that fill one pixel at a time
-// (shade.cpp) and four at a time (shade_sse2.cpp). The two kinds must give
+// (shade.cpp) and four at a time (shade_lanes.cpp). The two kinds must give
 // the same bits for every pixel, so what they share is written once, here.
 #pragma once
 
@@ -80,7 +80,8 @@ QUORIN_HOT bool UsesDepth(const RasterState& s) {
 SpanShader ChooseScalarShader(const Triangle& triangle, const RasterState& state);
 
 // Four pixels at a time, the same bits as the scalar shaders; null where
-// there is no four-pixel form (general blends, or no SSE2).
+// there is no four-pixel form (general blends, or a processor without
+// vector registers).
 SpanShader ChooseWideShader(const Triangle& triangle, const RasterState& state);
 
 } // namespace platform::render

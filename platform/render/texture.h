@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/render/Pipeline.h"
+#include "platform/render/lanes.h"
 
 namespace platform::render {
 
@@ -43,36 +40,25 @@ QUORIN_HOT std::uint32_t LerpTexel(std::uint32_t a, std::uint32_t b, std::uint32
     return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
-#if defined(__SSE2__)
-// The same sums as LerpTexel, four channels of two rows in one register.
+// Across s on both rows, then across t; in lanes, where there are vector
+// registers, the same sums with the four channels of both rows in one.
 QUORIN_HOT std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_t t10, std::uint32_t t11,
                                   std::uint32_t fs, std::uint32_t ft) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(kTexelFractionScale / 2);
-    __m128i left = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
-                                                        _mm_cvtsi32_si128(static_cast<int>(t10))),
-                                     zero);
-    __m128i right = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t01)),
-                                                         _mm_cvtsi32_si128(static_cast<int>(t11))),
-                                      zero);
-    __m128i ws = _mm_set1_epi16(static_cast<short>(fs));
-    __m128i iws = _mm_set1_epi16(static_cast<short>(kTexelFractionScale - fs));
-    __m128i rows = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, iws), _mm_mullo_epi16(right, ws)), half), 8);
-    __m128i top = rows;
-    __m128i bottom = _mm_srli_si128(rows, 8);
-    __m128i wt = _mm_set1_epi16(static_cast<short>(ft));
-    __m128i iwt = _mm_set1_epi16(static_cast<short>(kTexelFractionScale - ft));
-    __m128i out =
-        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(top, iwt), _mm_mullo_epi16(bottom, wt)), half), 8);
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+    if constexpr (!lanes::kInRegisters) return LerpTexel(LerpTexel(t00, t01, fs), LerpTexel(t10, t11, fs), ft);
+    using lanes::U16x8;
+    auto widen = [](std::uint32_t top, std::uint32_t bottom) {
+        return lanes::WidenLow(lanes::As<lanes::U8x16>(lanes::U32x4{top, bottom, 0, 0}));
+    };
+    auto lerp = [](U16x8 a, U16x8 b, std::uint32_t w) {
+        return (a * lanes::Splat16(static_cast<std::uint16_t>(kTexelFractionScale - w)) +
+                b * lanes::Splat16(static_cast<std::uint16_t>(w)) + lanes::Splat16(kTexelFractionScale / 2)) >>
+               kTexelFractionBits;
+    };
+    U16x8 rows = lerp(widen(t00, t10), widen(t01, t11), fs);
+    U16x8 bottom = __builtin_shufflevector(rows, rows, 4, 5, 6, 7, 4, 5, 6, 7);
+    U16x8 out = lerp(rows, bottom, ft);
+    return lanes::As<lanes::U32x4>(lanes::Narrow(out, out))[0];
 }
-#else
-QUORIN_HOT std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t01, std::uint32_t t10, std::uint32_t t11,
-                                  std::uint32_t fs, std::uint32_t ft) {
-    return LerpTexel(LerpTexel(t00, t01, fs), LerpTexel(t10, t11, fs), ft);
-}
-#endif
 
 QUORIN_HOT std::uint32_t SampleLevel(const TextureLevel& level, float u, float v, Addressing addressU,
                                  Addressing addressV) {

@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstring>
 
-#include <emmintrin.h>
+#include "platform/render/lanes.h"
 
 namespace platform::render {
 
 namespace {
+
+using lanes::F32x4;
+using lanes::I32x4;
 
 constexpr std::uint32_t kPositionMask = 0x00E;
 constexpr std::uint32_t kXyz = 0x002;
@@ -35,27 +38,23 @@ std::uint32_t ReadColor(const std::uint8_t* p) {
 
 // The four bytes of an A8R8G8B8 colour as floats, in memory order: b, g, r, a.
 QUORIN_HOT void StoreChannels(std::uint32_t argb, float* out) {
-    __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
-    __m128i zero = _mm_setzero_si128();
-    __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
-    _mm_storeu_ps(out, _mm_cvtepi32_ps(channels));
+    I32x4 channels = (lanes::Splat(static_cast<std::int32_t>(argb)) >> I32x4{0, 8, 16, 24}) & 0xFF;
+    lanes::Store(out, lanes::ToFloat(channels));
 }
 
 // Row vector times matrix, summed in the order x, y, z, translation in
 // every lane, as the scalar expression x * m0 + y * m4 + z * m8 + m12 would.
-QUORIN_HOT __m128 Transform(float x, float y, float z, const __m128* rows) {
-    __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), rows[0]), _mm_mul_ps(_mm_set1_ps(y), rows[1]));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(z), rows[2]));
-    return _mm_add_ps(sum, rows[3]);
+QUORIN_HOT F32x4 Transform(float x, float y, float z, const F32x4* rows) {
+    return x * rows[0] + y * rows[1] + z * rows[2] + rows[3];
 }
 
 // One loop per layout, so that the per-vertex work has no branches on it.
 template <bool kPretransformed, bool kDiffuse, bool kTexCoord>
 void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
                    std::uint32_t* argbOut) {
-    __m128 rows[4];
+    F32x4 rows[4];
     if (!kPretransformed) {
-        for (int r = 0; r < 4; ++r) rows[r] = _mm_loadu_ps(m + 4 * r);
+        for (int r = 0; r < 4; ++r) rows[r] = lanes::Load<F32x4>(m + 4 * r);
     }
     const int stride = layout.stride;
     const int diffuseOffset = layout.diffuseOffset;
@@ -66,7 +65,7 @@ void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layo
             // Screen space already; w carries rhw through to projection.
             std::memcpy(&v.x, data, 4 * sizeof(float));
         } else {
-            _mm_storeu_ps(&v.x, Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows));
+            lanes::Store(&v.x, Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows));
         }
         std::uint32_t argb = kDiffuse ? ReadColor(data + diffuseOffset) : 0xFFFFFFFFu;
         argbOut[i] = argb;
@@ -118,19 +117,19 @@ bool DecodeVertexFormat(std::uint32_t fvf, int stride, VertexLayout& layout) {
 // they stay apart.
 bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m) {
     if (layout.pretransformed) return false;
-    __m128 rows[4];
-    for (int r = 0; r < 4; ++r) rows[r] = _mm_loadu_ps(m + 4 * r);
+    F32x4 rows[4];
+    for (int r = 0; r < 4; ++r) rows[r] = lanes::Load<F32x4>(m + 4 * r);
     // ClipSpaceCode in lanes: z - 0, w - z and w - kMinW below zero give its
-    // three bits (z - 0 is z, even for -0 and NaN).
-    const __m128 rightMask = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
-    const __m128 minW = _mm_setr_ps(0.0f, 0.0f, kMinW, 0.0f);
-    const __m128 zero = _mm_setzero_ps();
+    // three bits (z - 0 is z, even for -0 and NaN). The right-hand sides are
+    // z masked into lane 1 over the constants' bits.
+    const I32x4 rightMask = {0, -1, 0, 0};
+    const I32x4 minW = lanes::As<I32x4>(F32x4{0.0f, 0.0f, kMinW, 0.0f});
     unsigned all = 0x7Fu, any = 0;
     for (int i = 0; i < count; ++i, data += layout.stride) {
-        const __m128 v = Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows);
-        const __m128 left = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 2));
-        const __m128 right = _mm_or_ps(_mm_and_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), rightMask), minW);
-        const unsigned code = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(left, right), zero))) & 7u;
+        const F32x4 v = Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows);
+        const F32x4 left = __builtin_shufflevector(v, v, 2, 3, 3, 3);
+        const F32x4 right = lanes::As<F32x4>((lanes::As<I32x4>(__builtin_shufflevector(v, v, 2, 2, 2, 2)) & rightMask) | minW);
+        const unsigned code = static_cast<unsigned>(lanes::LaneBits(left - right < 0.0f)) & 7u;
         all &= code;
         any |= code;
         if (!AllOutsideFirstCut(all, any)) return false;

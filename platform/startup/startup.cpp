@@ -7,6 +7,7 @@
 #include "platform/crt.h"
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/faults.h"
+#include "platform/kernel/debug.h"
 #include "platform/log.h"
 #include "platform/log/progress.h"
 #include "platform/output/FrameOutput.h"
@@ -83,6 +84,7 @@ bool StartRuntime()
         return false;
     }
     render::StartTrace();
+    record::Open();
     service::Start();
     return true;
 }
@@ -108,6 +110,7 @@ void ResetRuntime()
     user::ResetQueue();
     user::ResetInput();
     faults::ClearAll();
+    kernel::ResetDebugOutput();
     srand(1);
     clock::UseRealClock();
     ResetRunState();

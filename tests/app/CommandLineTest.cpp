@@ -72,6 +72,8 @@ TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
         {{"--voice", "no-such-voice.wav"}, "no-such-voice.wav"},
         {{"--status", "example.org:8080"}, "example.org:8080"},
         {{"--status", "0"}, "--status"},
+        {{"--hours", "mon-fri 10:00-18:00, sat 25:00-26:00"}, "bad --hours: \"25:00-26:00\""},
+        {{"--hours", ""}, "--hours"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -118,6 +120,15 @@ TEST(CommandLine, TheUsageNamesEveryOptionAndNoOther)
             << name << " is in the usage but the parser does not take it";
 }
 
+TEST(CommandLine, OpeningHoursAreKeptAsGiven)
+{
+    const char* spec = "mon-fri 10:00-18:00, sat,sun 11:00-17:00";
+    const CommandLine line = Parse({"--hours", spec});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.options.hours, spec);
+    EXPECT_EQ(Parse({}).options.hours, "");
+}
+
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
 {
     const CommandLine line = Parse({"--record", "run.WebM", "--record-size", "320x240"});
@@ -131,6 +142,25 @@ TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)
         EXPECT_EQ(Parse({"--record", name}).action, CommandLine::Action::Error) << name;
     for (const char* size : {"321x240", "640x", "8x8", "7682x4320", "640*480"})
         EXPECT_EQ(Parse({"--record", "a.mp4", "--record-size", size}).action, CommandLine::Action::Error) << size;
+}
+
+// The checks are actions that take the options choosing what they look at;
+// the venue's switches are plain options.
+TEST(CommandLine, TheChecksTakeTheOptionsTheyLookAt)
+{
+    const CommandLine check = Parse({"--check", "--reconnect"});
+    EXPECT_EQ(check.action, CommandLine::Action::Check);
+    EXPECT_TRUE(check.options.reconnect);
+    const CommandLine meter = Parse({"--microphone", "usb", "--mic-check"});
+    EXPECT_EQ(meter.action, CommandLine::Action::MicCheck);
+    EXPECT_EQ(meter.options.microphone, "usb");
+    EXPECT_EQ(Parse({"--check", "--no-such-option"}).action, CommandLine::Action::Error);
+    const CommandLine run = Parse({"--keep-running", "--forget-voices"});
+    EXPECT_EQ(run.action, CommandLine::Action::Run);
+    EXPECT_TRUE(run.options.keepRunning);
+    EXPECT_TRUE(run.options.forgetVoices);
+    EXPECT_FALSE(Parse({}).options.keepRunning);
+    EXPECT_FALSE(Parse({}).options.forgetVoices);
 }
 
 TEST(CommandLine, ListDevicesIsAnActionOfItsOwn)

@@ -215,7 +215,7 @@ TEST(FftTest, TheWidePathGivesTheBitsOfTheBaselinePath)
     }
 }
 
-// The voice analysis's transform gives these bits on every x86-64, on
+// The voice analysis's transform gives these bits on every x86-64 and arm64, on
 // either path (the sums of the passes are fixed: no fused multiply-add, no
 // reordering); the wide path gives the bits of the plain one.
 TEST(FftTest, TheAnalysisTransformGivesTheSameBitsEverywhere)

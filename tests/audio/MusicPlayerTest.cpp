@@ -17,6 +17,7 @@
 #include "platform/sound/dmusic/ComObject.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ public:
         if (parameter == GUID_PerfMasterVolume && size == 4)
             std::memcpy(&volume, data, 4);
         return S_OK;
+    }
+    HRESULT Stop(IDirectMusicSegment8*, IDirectMusicSegmentState*, MUSIC_TIME, DWORD) override
+    {
+        return ++calls, S_OK;
     }
     HRESULT CloseDown() override { return ++calls, S_OK; }
 
@@ -303,6 +308,26 @@ TEST_F(MusicPlayerTest, DestroyingTheSegmentStopsItsSound)
     EXPECT_EQ(out[2 * (100 * kFramesPerMs)], 0);
 }
 
+// Closing for the night silences whatever plays, at the very millisecond,
+// and the player stays ready for the next segment.
+TEST_F(MusicPlayerTest, StopAllSilencesEverythingAtOnceAndPlayingGoesOn)
+{
+    const std::vector<std::int16_t> out = Recorded([&] {
+        SoundSegment segment;
+        LoadSegment(segment, "long.wav", std::vector<std::int16_t>(kRate, 700));
+        EXPECT_TRUE(segment.Play(true, true));
+        audiotest::PumpUntil(100);
+        player.StopAll();
+        audiotest::PumpUntil(200);
+        EXPECT_TRUE(segment.Play(true, false));
+        audiotest::PumpUntil(300);
+    });
+    EXPECT_EQ(out[2 * (99 * kFramesPerMs)], 700);
+    EXPECT_EQ(out[2 * (100 * kFramesPerMs)], 0);
+    EXPECT_EQ(out[2 * (199 * kFramesPerMs)], 0);
+    EXPECT_EQ(out[2 * (250 * kFramesPerMs)], 700) << "played again after the stop";
+}
+
 // A full disk: the sound file stops at the write that fails, with one line
 // naming it, and keeps a header that counts what it holds; the run goes on.
 TEST_F(MusicPlayerTest, AWriteThatFailsCutsTheAudioOutFileWithAMatchingHeader)
@@ -325,9 +350,9 @@ TEST_F(MusicPlayerTest, AWriteThatFailsCutsTheAudioOutFileWithAMatchingHeader)
         EXPECT_TRUE(platform::OutputFailed());
         player.Release();
     }
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr());
     file = audiotest::ReadAll(ScratchDirectory() + "/out.wav");
-    EXPECT_EQ(errors, "quorin: cannot write " + ScratchDirectory() + "/out.wav: No space left on device\n");
+    EXPECT_EQ(errors, "quorin: error: cannot write " + ScratchDirectory() + "/out.wav: No space left on device\n");
     ASSERT_GT(file.size(), 44u + 48000u * 4u);
     EXPECT_LT(file.size(), 44u + 2u * 48000u * 4u);
     EXPECT_EQ(audiotest::U32At(file, 4), file.size() - 8);

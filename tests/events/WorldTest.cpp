@@ -104,7 +104,7 @@ TEST_P(WorldWithoutAsset, StartUpStopsOrGoesOnAsTheAssetRequires)
     EXPECT_EQ(StartApp(), !required) << app.StartupFailure();
     EXPECT_EQ(PartsMade(TheWorld()), c.partsLeft);
     if (required) {
-        EXPECT_NE(app.StartupFailure().find(std::string("data\\") + c.file), std::string::npos)
+        EXPECT_NE(app.StartupFailure().find(std::string("data/") + c.file + " (missing)"), std::string::npos)
             << app.StartupFailure();
     }
     app.Shutdown();

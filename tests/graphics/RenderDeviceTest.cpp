@@ -14,6 +14,7 @@
 #include "platform/kernel.h"
 #include "platform/log.h"
 #include "tests/support/GraphicsSupport.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -257,7 +258,8 @@ TEST_F(RenderDeviceTest, AResetFailingDuringInitLeavesTheBackBufferNull)
     RenderDevice renderDevice;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "E_OUTOFMEMORY\n");
+    EXPECT_EQ(testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr()),
+              "quorin: warning: debug output: E_OUTOFMEMORY\n");
     EXPECT_NE(renderDevice.device, nullptr);
     EXPECT_EQ(renderDevice.backBuffer, nullptr);
     EXPECT_EQ(renderDevice.depthStencil, nullptr);
@@ -269,11 +271,11 @@ TEST_F(RenderDeviceTest, FailedResetWritesTheTextOfItsCode)
     RenderDevice renderDevice;
     ASSERT_TRUE(renderDevice.Init(hwnd, 64, 48, false));
     const std::vector<std::pair<HRESULT, std::string>> cases = {
-        {D3DERR_DEVICELOST, "D3DERR_DEVICELOST\n"},
-        {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR\n"},
-        {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL\n"},
-        {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY\n"},
-        {E_OUTOFMEMORY, "E_OUTOFMEMORY\n"},
+        {D3DERR_DEVICELOST, "D3DERR_DEVICELOST"},
+        {D3DERR_DRIVERINTERNALERROR, "D3DERR_DRIVERINTERNALERROR"},
+        {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
+        {D3DERR_OUTOFVIDEOMEMORY, "D3DERR_OUTOFVIDEOMEMORY"},
+        {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
         {E_FAIL, ""},
         {D3DERR_NOTAVAILABLE, ""},
     };
@@ -281,7 +283,8 @@ TEST_F(RenderDeviceTest, FailedResetWritesTheTextOfItsCode)
         platform::faults::Scoped fault(faults::kReset, code);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(renderDevice.ResetDevice());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), text);
+        const std::string written = testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(written, text.empty() ? "" : "quorin: warning: debug output: " + text + "\n");
         EXPECT_EQ(renderDevice.backBuffer, nullptr);
         EXPECT_EQ(renderDevice.depthStencil, nullptr);
     }
@@ -369,12 +372,12 @@ TEST_F(RenderDeviceTest, AFailedRecoveryLeavesTheSurfacesNullAndIsTriedAgain)
     platform::faults::Scoped resettable(faults::kTestCooperativeLevel, D3DERR_DEVICENOTRESET);
     {
         platform::faults::Scoped failing(faults::kReset, D3DERR_DEVICELOST);
-        // The debugger's text alone: the operator's log of the loss is held elsewhere.
-        platform::log::Configure(false, false);
         testing::internal::CaptureStderr();
         renderDevice.PresentAndRecover(hwnd);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "D3DERR_DEVICELOST\nD3DERR_DEVICELOST\n");
-        platform::log::Configure(true, false);
+        // The reset failed twice with the same text: told once.
+        EXPECT_EQ(testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr()),
+                  "quorin: error: the render device was lost\n"
+                  "quorin: warning: debug output: D3DERR_DEVICELOST\n");
     }
     EXPECT_EQ(renderDevice.backBuffer, nullptr);
     EXPECT_EQ(notes, (std::vector<std::string>{"A lost", "A lost"})) << "no reset is reported after a failure";

@@ -7,6 +7,7 @@
 
 #include "network/PeerLink.h"
 #include "platform/faults.h"
+#include "platform/log.h"
 #include "platform/multimedia.h"
 #include "tests/support/NetworkFixture.h"
 
@@ -100,7 +101,10 @@ TEST_F(PeerLinkReconnectTest, TheLogTellsEachChangeOnceAndNothingThatRepeats)
     EXPECT_EQ(Occurrences(log, "image link: connecting to " + endpoint), 1) << log;
     EXPECT_EQ(Occurrences(log, "registered as slot 3"), 1) << log;
     EXPECT_EQ(Occurrences(log, "registered as slot 4"), 1) << log;
-    EXPECT_EQ(Occurrences(log, "connection to " + endpoint + " lost\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "warning: image link: connection to " + endpoint +
+                                   " lost; not trying again without --reconnect\n"),
+              1)
+        << log;
     EXPECT_EQ(Occurrences(log, "\n"), 4) << log;
 }
 
@@ -114,6 +118,24 @@ TEST_F(PeerLinkReconnectTest, ARefusalIsLoggedOnceEvenWhileTheLinkKeepsTrying)
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_GE(tries, 4);
     EXPECT_EQ(Occurrences(log, "refused, trying again"), 1) << log;
+}
+
+// A quiet log keeps only what is wrong, and a refused link is.
+TEST_F(PeerLinkReconnectTest, AQuietLogKeepsTheRefusal)
+{
+    RefusingServer();
+    platform::log::Configure(true, true);
+    testing::internal::CaptureStderr();
+    StartLink(false);
+    RunUntil([&] { return CountEvents(WM_PEER_TCP, FD_CONNECT) >= 1; });
+    PumpFor(20);
+    const std::string log = testing::internal::GetCapturedStderr();
+    platform::log::Configure(true, false);
+    EXPECT_EQ(Occurrences(log, "\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "quorin: warning: image link: connection to 127.0.0.1:" + std::to_string(server.port) +
+                                   " refused; not trying again without --reconnect\n"),
+              1)
+        << log;
 }
 
 TEST_F(PeerLinkReconnectTest, APortOutOfRangeIsUsedAsSixteenBitsAndTheLogSaysSo)
@@ -232,7 +254,8 @@ TEST_F(PeerLinkReconnectTest, ANameTheResolverDoesNotKnowIsToldAsOneThatCannotBe
     }
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(link->slots[0].socket, 0u);
-    EXPECT_EQ(Occurrences(log, "image link: cannot look up test\n"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "warning: image link: cannot look up test; not trying again without --reconnect\n"), 1)
+        << log;
     EXPECT_EQ(Occurrences(log, "cannot connect"), 0) << log;
 }
 

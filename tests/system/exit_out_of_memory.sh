@@ -19,7 +19,7 @@ for limit in $(seq 16000 4000 1048576); do
     if [ "$status" -ge 128 ]; then
         fail "under $limit kB the program died of signal $((status - 128)):"; cat err.txt
     elif [ "$status" -ne 0 ]; then
-        [ "$status" -eq 1 ] && tail -n1 err.txt | grep -q "^quorin: start-up failed: " ||
+        [ "$status" -eq 1 ] && tail -n1 err.txt | grep -Eq " quorin: error: (start-up failed|stopped while running): " ||
             { fail "under $limit kB: status $status"; cat err.txt; }
         grep -q "start-up failed: out of memory" err.txt && out_of_memory=$((out_of_memory + 1))
     else

@@ -23,9 +23,9 @@ expect_status 0 "$QUORIN" --headless --frames 5
 # No display at all, as an autostart that fires before X is up sees it: SDL
 # is left to choose its driver, and must not settle for an invisible one.
 expect_status 1 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$QUORIN" --windowed
-tail -n1 err.txt | grep -q '^quorin: start-up failed: no display: DISPLAY is not set' ||
+tail -n1 err.txt | grep -q ' quorin: error: start-up failed: no display: DISPLAY is not set' ||
     { echo "FAIL: the last line does not say there is no display"; cat err.txt; failures=$((failures + 1)); }
 expect_status 1 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 timeout 10 "$QUORIN"
-tail -n1 err.txt | grep -q '^quorin: start-up failed: cannot open the display ":97"' ||
+tail -n1 err.txt | grep -q ' quorin: error: start-up failed: cannot open the display ":97"' ||
     { echo "FAIL: the last line does not name the display"; cat err.txt; failures=$((failures + 1)); }
 exit $failures

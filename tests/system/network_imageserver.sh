@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# quorin-imageserver as an operator meets it: help, bad options, a missing
-# folder, a port already taken, time-stamped lines, a quiet idle server, a
-# folder whose bitmap header claims 20000 x 20000 pixels, and a clean end on
-# SIGTERM.
+# quorin-imageserver as an operator meets it: help, version, bad options, a
+# missing folder, a port already taken, time-stamped lines, a quiet idle
+# server, a folder whose bitmap header claims 20000 x 20000 pixels, a clean
+# end on SIGTERM, and a service on one address that tells the service manager
+# it is ready and feeds its watchdog.
 set -u
 . "$2/tests/system/lib/scratch.sh"
 SERVER=$BUILD/tools/imageserver/quorin-imageserver
@@ -20,6 +21,10 @@ expect_status() {
 
 expect_status 0 "$SERVER" --help
 grep -q -- "--interval" out.txt || fail "--help does not list --interval"
+expect_status 0 "$SERVER" --version
+grep -Eq '^quorin-imageserver [0-9]+\.[0-9]+\.[0-9]+$' out.txt || fail "--version says: $(cat out.txt)"
+expect_status 2 "$SERVER" --listen localhost
+grep -q "four numbers" err.txt || fail "a --listen name, which would need a look-up, is not refused"
 expect_status 2 "$SERVER" --bogus
 grep -q "usage:" err.txt || fail "a bad option does not print the usage"
 expect_status 2 "$SERVER" --port 70000
@@ -77,4 +82,50 @@ grep -q "skipping huge.bmp" served.txt || fail "the huge bitmap was not named"
 while read -r slot count _; do
     [ "$count" -ge 15 ] || fail "installation $slot received $count pictures in 1.5 s at 0.05 s"
 done <received.txt
+
+# An address that is not this machine's is named as the reason.
+expect_status 1 "$SERVER" --port "$port" --listen 192.0.2.1
+grep -q "the --listen address is not one of this machine's" err.txt || fail "a foreign --listen address is not explained"
+
+# As a service on one address: the service manager's side gets every notice
+# with the time it came.
+python3 - "$WORK/notify" >notices.txt <<'PY' &
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+s.bind(sys.argv[1])
+s.settimeout(30)
+start = time.monotonic()
+while True:
+    text = s.recv(256).decode()
+    print(f"{time.monotonic() - start:.3f} {text}", flush=True)
+    if text == "STOPPING=1":
+        break
+PY
+notifier=$!
+for _ in $(seq 50); do [ -S "$WORK/notify" ] && break; sleep 0.1; done
+NOTIFY_SOCKET="$WORK/notify" WATCHDOG_USEC=2000000 "$SERVER" --port "$port" --listen 127.0.0.2 --dir pictures \
+    >service.txt 2>&1 &
+first=$!
+for _ in $(seq 50); do grep -q "listening" service.txt && break; sleep 0.1; done
+connects() { python3 -c 'import socket, sys; socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=2)' "$@" 2>/dev/null; }
+connects 127.0.0.2 "$port" || fail "the server does not answer on its --listen address"
+connects 127.0.0.1 "$port" && fail "the server answers on an address other than its --listen one"
+sleep 2
+kill -TERM "$first"
+wait "$first" || fail "the service ended with $? on SIGTERM"
+first=""
+wait "$notifier"
+grep -q "listening on port $port (TCP and UDP) at 127.0.0.2" service.txt || fail "the address is not logged"
+grep -q "sending the pictures of folder pictures: 4 image files" service.txt || fail "the folder is not logged at start"
+tail -n 1 service.txt | grep -q "stopped: 0 pictures sent" || fail "the last line is not the end's: $(tail -n 1 service.txt)"
+# READY once, first; with a watchdog of 2 s a ping at least every second; STOPPING last.
+awk '
+    NR == 1 && $2 != "READY=1" { print "first notice: " $2; bad = 1 }
+    $2 == "WATCHDOG=1" { if ($1 - last > 1.0) { print "a ping came " $1 - last " s after the last notice"; bad = 1 }; pings++ }
+    { last = $1; final = $2 }
+    END {
+        if (pings < 3) { print "only " pings " pings"; bad = 1 }
+        if (final != "STOPPING=1") { print "last notice: " final; bad = 1 }
+        exit bad
+    }' notices.txt || fail "the service notices are wrong: $(cat notices.txt)"
 exit $failures

@@ -68,7 +68,7 @@ for line in "connecting to 127.0.0.1:$port" "registered as slot 3" "registered a
 done
 log=$WORK/back/quorin.txt
 [ "$(count "image link: registered as slot 3" "$log")" -eq 1 ] || { fail "the plain link's log does not say \"registered as slot 3\" once"; cat "$log"; }
-[ "$(count "image link: connection to .* lost$" "$log")" -eq 1 ] || { fail "the plain link's log does not say its loss once"; cat "$log"; }
+[ "$(count "image link: connection to .* lost; not trying again without --reconnect$" "$log")" -eq 1 ] || { fail "the plain link's log does not say its loss once"; cat "$log"; }
 for name in late-again late back-again back; do
     lines=$(count "image link" "$WORK/$name/quorin.txt")
     [ "$lines" -le 6 ] || { fail "$name logged $lines lines of the image link"; cat "$WORK/$name/quorin.txt"; }

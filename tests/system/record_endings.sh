@@ -48,7 +48,7 @@ if [ "$status" -eq 99 ]; then
 else
     [ "$status" -eq 3 ] || fail "a full disk ended the run with status $status, not 3"
     [ "$(wc -l <err.txt)" -eq 1 ] || fail "a full disk said more than one line: $(cat err.txt)"
-    grep -q "^quorin: cannot write $SMALL/run.mp4: No space left on device" err.txt ||
+    grep -q " quorin: error: cannot write $SMALL/run.mp4: No space left on device" err.txt ||
         fail "the line does not name the file and the full disk: $(cat err.txt)"
     ran_to_its_end played.wav || fail "the run stopped with the recording"
     frames=$(video_frames kept/run.mp4)
@@ -61,7 +61,7 @@ fi
 "$QUORIN" --headless --frames 300 --voice "$VOICE" --record no-such-folder/run.mp4 --audio-out played.wav 2>err.txt
 status=$?
 [ "$status" -eq 3 ] || fail "a missing folder ended the run with status $status, not 3"
-[ "$(cat err.txt)" = "quorin: cannot write no-such-folder/run.mp4: No such file or directory" ] ||
+[ "$(strip_stamps err.txt)" = "quorin: error: cannot write no-such-folder/run.mp4: No such file or directory" ] ||
     fail "a missing folder said: $(cat err.txt)"
 ran_to_its_end played.wav || fail "the run stopped with the recording"
 

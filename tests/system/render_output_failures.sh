@@ -32,9 +32,9 @@ echo plain >plain.txt
 "$QUORIN" --headless --frames 20 --dump plain.txt/frames --sheet no/such/folder/sheet.png 2>err.txt
 status=$?
 [ "$status" -eq 3 ] || fail "a folder that cannot be made ended the run with $status, expected 3"
-grep -qx 'quorin: cannot write plain.txt/frames: cannot make the folder (Not a directory)' err.txt ||
+strip_stamps err.txt | grep -qx 'quorin: error: cannot write plain.txt/frames: cannot make the folder (Not a directory)' ||
     fail "the dump's folder is not named with the reason"
-grep -qx 'quorin: cannot write no/such/folder/sheet.png: No such file or directory' err.txt ||
+strip_stamps err.txt | grep -qx 'quorin: error: cannot write no/such/folder/sheet.png: No such file or directory' ||
     fail "the sheet's missing folder is not named with the reason"
 [ "$(wc -l <err.txt)" -eq 2 ] || { fail "not exactly one line per output"; cat err.txt; }
 

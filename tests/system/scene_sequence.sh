@@ -68,7 +68,7 @@ for name in title.png CopyRight.png light1.bmp light2.bmp logo.x; do
     run "$dir" --frames 3
     status=$?
     [ "$status" -eq 1 ] || fail "without data/$name: status $status, expected 1"
-    tail -n1 "$dir/err.txt" | grep -qF "data\\$name" || fail "without data/$name: last line '$(tail -n1 "$dir/err.txt")'"
+    tail -n1 "$dir/err.txt" | grep -qF "data/$name (missing)" || fail "without data/$name: last line '$(tail -n1 "$dir/err.txt")'"
 done
 # Optional assets: the program runs without them.
 for name in logo.bmp ground.bmp; do

@@ -27,7 +27,7 @@ u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 status=$?
 [ "$status" -eq 3 ] || fail "the run ended with $status, expected 3"
 [ "$(grep -c . err.txt)" -eq 1 ] || { fail "not one line on standard error:"; cat err.txt; }
-grep -qx "quorin: cannot write $target: No space left on device" err.txt ||
+strip_stamps err.txt | grep -qx "quorin: error: cannot write $target: No space left on device" ||
     { fail "the line does not name the file and the reason:"; cat err.txt; }
 [ "$(ls frames | wc -l)" -eq 60 ] || fail "the run did not go on to its end ($(ls frames | wc -l) frames)"
 if [ "$target" != /dev/full ]; then

@@ -41,16 +41,16 @@ if start_x_session; then
     SDL_AUDIODRIVER=no-such-driver "$QUORIN" --windowed --frames 5 >out.txt 2>err.txt
     status=$?
     [ "$status" -eq 1 ] || fail "no sound output device ended with $status, not 1"
-    tail -n1 err.txt | grep -q "^quorin: start-up failed: starting the music player: no sound output device" ||
+    tail -n1 err.txt | grep -q " quorin: error: start-up failed: starting the music player: no sound output device" ||
         fail "the last line does not name the sound output: $(tail -n1 err.txt)"
     # Through ALSA without a sound card: one line, and none of ALSA's own.
     SDL_AUDIODRIVER=alsa "$QUORIN" --windowed --frames 5 >out.txt 2>err.txt
     status=$?
     if [ "$status" -eq 1 ]; then
         ! grep -q "ALSA lib" err.txt || fail "ALSA's messages reach standard error: $(head -n1 err.txt)"
-        # The operator's log comes before it, each of its lines time-stamped.
-        [ "$(grep -Evc '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ quorin: ' err.txt)" -eq 1 ] ||
-            fail "more than the failure line: $(cat err.txt)"
+        # The operator's log and the failure line, each time-stamped.
+        [ "$(grep -Evc '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ quorin: ' err.txt)" -eq 0 ] ||
+            fail "a line not from the log: $(cat err.txt)"
     elif [ "$status" -ne 0 ]; then
         fail "a run through ALSA ended with $status"
     fi

@@ -33,7 +33,7 @@ expect_startup_failure() {
     local status=0
     timeout 30 "$QUORIN" --windowed --frames 5 "$@" >/dev/null 2>err.txt || status=$?
     [ "$status" -eq 1 ] || fail "'$*' ended with $status, expected 1"
-    tail -n1 err.txt | grep -q "^quorin: start-up failed: $expected" ||
+    tail -n1 err.txt | grep -q " quorin: error: start-up failed: $expected" ||
         { fail "'$*' does not end with a line saying: $expected"; cat err.txt; }
 }
 expect_startup_failure 'no capture device matches "no such microphone"' --microphone "no such microphone"

@@ -27,7 +27,7 @@ stop_pulse_server
 SDL_AUDIODRIVER=dummy timeout 20 "$QUORIN" --display 3 >out.txt 2>err.txt
 status=$?
 [ "$status" -eq 1 ] || fail "a missing monitor ended with $status, not 1"
-tail -n1 err.txt | grep -q '^quorin: start-up failed: creating the window: there is no monitor 3 on the display' ||
+tail -n1 err.txt | grep -q ' quorin: error: start-up failed: creating the window: there is no monitor 3 on the display' ||
     fail "the last line does not name the missing monitor: $(tail -n1 err.txt)"
 
 SDL_AUDIODRIVER=dummy "$QUORIN" --windowed 2>err.txt &

@@ -27,7 +27,7 @@ mkfifo voice.fifo
 status=0
 timeout 30 "$QUORIN" --headless --frames 5 --voice voice.fifo 2>err.txt || status=$?
 [ "$status" -eq 2 ] || fail "a FIFO as --voice ended with $status, not 2"
-grep -q "^quorin: cannot open the voice file voice.fifo: not a regular file$" err.txt ||
+strip_stamps err.txt | grep -q "^quorin: error: cannot open the voice file voice.fifo: not a regular file; usage: " ||
     { fail "a FIFO as --voice said:"; cat err.txt; }
 [ "$failures" -eq 0 ] && echo "venue_irregular_files: passed"
 exit $failures

@@ -29,7 +29,7 @@ TEST_F(TreeStart, AMissingSphereMapStopsTheStartUpNamingIt)
 {
     std::filesystem::remove(ScratchDirectory() + "/data/spheremap.bmp");
     EXPECT_FALSE(StartApp());
-    EXPECT_NE(app.StartupFailure().find("data\\spheremap.bmp"), std::string::npos) << app.StartupFailure();
+    EXPECT_NE(app.StartupFailure().find("data/spheremap.bmp (missing)"), std::string::npos) << app.StartupFailure();
     ExpectPartsLeftByAFailedTree(TheWorld());
     app.Shutdown();
     EXPECT_EQ(TheWorld().tree, nullptr);

@@ -1,57 +1,51 @@
 #include "tools/imageserver/PictureReader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include <algorithm>
-#include <memory>
+#include <cerrno>
+
+#include "platform/files.h"
 
 namespace {
 
 // Larger files are refused unread: a folder anyone can drop files into must
 // not exhaust the server's memory. The decoders refuse images whose header
-// claims more than they allow before they allocate anything.
-constexpr long kMaxFileBytes = 64L * 1024 * 1024;
+// claims more than the budget allows before they allocate anything.
+constexpr std::size_t kMaxFileBytes = 64L * 1024 * 1024;
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error)
+// The file is read whole, as a regular file of at most kMaxFileBytes; a
+// failure for want of descriptors or memory may pass by the picture's next turn.
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error, bool* passing)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    long size = -1;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0)
-        size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-        *error = "cannot tell the file's size";
-        return false;
-    }
-    if (size > kMaxFileBytes) {
-        *error = "file larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB";
-        return false;
-    }
-    bytes->resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes->data(), 1, bytes->size(), file.get()) != bytes->size()) {
-        *error = "cannot read the file";
-        return false;
-    }
-    return true;
+    if (platform::ReadRegularFile(path, kMaxFileBytes, bytes, error))
+        return true;
+    *passing = errno == EMFILE || errno == ENFILE || errno == ENOMEM;
+    return false;
 }
 
 } // namespace
 
-bool DecodeImageFile(const std::string& path, platform::image::Image* image, platform::image::Notes* notes)
+platform::image::Budget PictureBudget(const std::atomic<bool>* cancel)
 {
-    using platform::image::FileFormat;
+    platform::image::Budget budget;
+    budget.memoryBytes = kDecodeMemoryBytes;
+    budget.progressiveScans = kDecodeScans;
+    budget.milliseconds = kDecodeMilliseconds;
+    budget.cancel = cancel;
+    return budget;
+}
+
+bool DecodeImageFile(const std::string& path, platform::image::Image* image, platform::image::Notes* notes,
+                     const platform::image::Budget* budget, bool* passing)
+{
+    bool readFailureWillPass = false;
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(path, &bytes, &notes->error))
+    const bool read = ReadFile(path, &bytes, &notes->error, &readFailureWillPass);
+    if (passing)
+        *passing = readFailureWillPass;
+    if (!read)
         return false;
     // A photograph need not be decoded at full size for a 128-pixel picture.
-    if (platform::image::DetectFormat(bytes.data(), bytes.size()) == FileFormat::Jpeg)
-        return platform::image::DecodeJpeg(bytes.data(), bytes.size(), image, notes, kPictureSide);
-    return platform::image::DecodeImage(bytes.data(), bytes.size(), image, nullptr, notes);
+    return platform::image::DecodeImage(bytes.data(), bytes.size(), image, nullptr, notes, kPictureSide, budget);
 }
 
 std::vector<std::uint8_t> ToPicture(const platform::image::Image& image)

@@ -1,66 +1,150 @@
 #include "tools/imageserver/PictureSource.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
 
+#include "platform/multimedia.h"
 #include "tools/imageserver/PictureReader.h"
+#include "tools/imageserver/ServerSettings.h"
 
-namespace fs = std::filesystem;
 using imageserver::Event;
+using imageserver::Printable;
 
 namespace {
 
-bool IsImageName(const fs::path& path)
+constexpr std::int64_t kNanosecondsPerMs = 1000000;
+
+bool IsImageName(const char* name)
 {
-    std::string extension = path.extension().string();
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || dot == name)
+        return false;
+    std::string extension(dot);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".bmp";
 }
 
-template <typename Key>
-bool Newer(const Key& a, const Key& b)
+std::int64_t Nanoseconds(const timespec& time)
 {
-    return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 } // namespace
 
-PictureSource::PictureSource(std::string pictureFolder) : folder(std::move(pictureFolder)) {}
-
-bool PictureSource::Scan(std::vector<Key>* files, imageserver::ServerLog& log)
+PictureSource::PictureSource(std::string pictureFolder, std::uint32_t settle)
+    : folder(std::move(pictureFolder)), settleMs(settle)
 {
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code fileError;
-        if (!it->is_regular_file(fileError) || !IsImageName(it->path()))
+}
+
+// Newest first; files of one time by name.
+bool PictureSource::Newer(const Key& a, const Key& b)
+{
+    return a.modified != b.modified ? a.modified > b.modified : a.name < b.name;
+}
+
+// `changed` is the newer of a file's modification and status-change times:
+// a copy that keeps the original's modification time sets it at its end,
+// which changes the other.
+bool PictureSource::Settled(std::int64_t changed, std::int64_t now) const
+{
+    return std::llabs(now - changed) >= static_cast<std::int64_t>(settleMs) * kNanosecondsPerMs;
+}
+
+// One stat a file, on the folder's descriptor: a folder of many thousand
+// files is read in milliseconds.
+bool PictureSource::Scan(std::vector<Key>* found, imageserver::ServerLog& log)
+{
+    ++folderReads;
+    DIR* directory = opendir(folder.c_str());
+    int error = directory ? 0 : errno;
+    timespec wallClock{};
+    clock_gettime(CLOCK_REALTIME, &wallClock);
+    const std::int64_t now = Nanoseconds(wallClock);
+    const std::uint32_t clock = timeGetTime();
+    std::set<std::string> oddNow;
+    settleLookDue = false;
+    while (directory) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        struct stat info {};
+        if (!IsImageName(entry->d_name) || fstatat(dirfd(directory), entry->d_name, &info, 0) != 0)
             continue;
-        const auto modified = it->last_write_time(fileError).time_since_epoch().count();
-        const auto size = it->file_size(fileError);
-        if (!fileError)
-            files->push_back(Key{it->path().filename().string(), static_cast<std::int64_t>(modified), size});
+        if (!S_ISREG(info.st_mode)) {
+            if (oddNow.insert(entry->d_name).second && notRegular.count(entry->d_name) == 0)
+                log.Error(Event::Folder, "skipping %s: not a regular file", Printable(entry->d_name).c_str());
+            continue;
+        }
+        if (Settled(std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)), now)) {
+            found->push_back(Key{entry->d_name, Nanoseconds(info.st_mtim), static_cast<std::uintmax_t>(info.st_size)});
+        } else {
+            settleLookDue = true;
+            settleLookAt = clock + settleMs;
+        }
     }
-    if (error) {
+    if (directory)
+        closedir(directory);
+    if (error != 0) {
         if (!folderUnreadable)
-            log.Error(Event::Folder, "cannot read folder %s: %s", folder.c_str(), error.message().c_str());
+            log.Error(Event::Folder, "cannot read folder %s: %s", Printable(folder).c_str(), std::strerror(error));
         folderUnreadable = true;
         return false;
     }
     if (folderUnreadable)
-        log.Info(Event::Folder, "folder %s can be read again", folder.c_str());
+        log.Info(Event::Folder, "folder %s can be read again", Printable(folder).c_str());
     folderUnreadable = false;
-    std::sort(files->begin(), files->end(), Newer<Key>);
+    notRegular = std::move(oddNow);
+    std::sort(found->begin(), found->end(), Newer);
+    return true;
+}
+
+// The folder is read when it may have changed: a sign from the watch, a
+// held-back file's second, the minute's full look, or a folder that could
+// not be read before.
+bool PictureSource::LookAtFolder(imageserver::ServerLog& log)
+{
+    const std::uint32_t clock = timeGetTime();
+    if (!watch)
+        watch = std::make_unique<FolderWatch>();
+    // A watch started now knows nothing of what came before it.
+    bool changed = false;
+    if (!watch->Watching()) {
+        std::string error;
+        if (!watch->Start(folder, &error) && !looked)
+            log.Info(Event::Folder, "cannot watch folder %s for changes (%s); reading it at every look",
+                     Printable(folder).c_str(), error.c_str());
+        changed = true;
+    }
+    changed = watch->Changed() || changed;
+    if (looked && !changed && !folderUnreadable && !imageserver::Due(clock, nextFullLook) &&
+        !(settleLookDue && imageserver::Due(clock, settleLookAt)))
+        return true;
+    std::vector<Key> found;
+    if (!Scan(&found, log))
+        return false;
+    nextFullLook = clock + kFullLookMs;
+    NoteNewFiles(found);
+    files = std::move(found);
     return true;
 }
 
 // Only files that came after the first look count as new: the folder as the
 // server found it goes round in turn.
-void PictureSource::NoteNewFiles(const std::vector<Key>& files)
+void PictureSource::NoteNewFiles(const std::vector<Key>& found)
 {
-    std::set<Key> now(files.begin(), files.end());
+    std::set<Key> now(found.begin(), found.end());
     if (looked)
-        for (const Key& file : files)
+        for (const Key& file : found)
             if (present.count(file) == 0)
                 fresh.insert(file);
     looked = true;
@@ -72,84 +156,131 @@ void PictureSource::NoteNewFiles(const std::vector<Key>& files)
     present = std::move(now);
 }
 
-const std::vector<std::uint8_t>* PictureSource::Load(const Key& file, imageserver::ServerLog& log)
+// A decode that finished goes to the cache, or among the refused files with
+// one line on the log; a file that changed meanwhile is decoded again when
+// its turn comes.
+void PictureSource::CollectDecoded(imageserver::ServerLog& log)
 {
-    if (refused.count(file) != 0)
-        return nullptr;
-    if (auto found = cache.find(file); found != cache.end()) {
-        found->second.lastUse = ++uses;
-        return &found->second.picture;
+    DecodeThread::Result result;
+    if (!decoder || !decoder->Take(&result) || present.count(decoding) == 0)
+        return;
+    const Key& file = decoding;
+    if (result.passing) {
+        log.Error(Event::File, "cannot read %s for now: %s; trying again at its turn", Printable(file.name).c_str(),
+                  result.notes.error.c_str());
+        return;
     }
-    platform::image::Image image;
-    platform::image::Notes notes;
-    if (!DecodeImageFile((fs::path(folder) / file.name).string(), &image, &notes)) {
+    if (!result.decoded || result.notes.truncated) {
         refused.insert(file);
-        log.Error(Event::File, "skipping %s: %s", file.name.c_str(), notes.error.c_str());
-        return nullptr;
+        if (result.decoded)
+            log.Error(Event::File, "skipping %s: it ends before its image does", Printable(file.name).c_str());
+        else
+            log.Error(Event::File, "skipping %s: %s", Printable(file.name).c_str(), result.notes.error.c_str());
+        return;
     }
-    if (!notes.warnings.empty() && warned.insert(file).second)
-        log.Info(Event::File, "%s: the decoder warns: %s", file.name.c_str(), notes.warnings.c_str());
+    if (!result.notes.warnings.empty() && warned.insert(file).second)
+        log.Info(Event::File, "%s: the decoder warns: %s", Printable(file.name).c_str(), result.notes.warnings.c_str());
     if (cache.size() >= kCachedPictures)
         cache.erase(std::min_element(cache.begin(), cache.end(), [](const auto& a, const auto& b) {
             return a.second.lastUse < b.second.lastUse;
         }));
     Cached& cached = cache[file];
-    cached.picture = ToPicture(image);
+    cached.picture = std::move(result.picture);
     cached.lastUse = ++uses;
-    return &cached.picture;
 }
 
-const PictureSource::Key* PictureSource::NextInTurn(const std::vector<Key>& files, imageserver::ServerLog& log)
+PictureSource::Offer PictureSource::Load(const Key& file)
 {
+    if (refused.count(file) != 0)
+        return Offer::Refused;
+    if (auto found = cache.find(file); found != cache.end()) {
+        found->second.lastUse = ++uses;
+        return Offer::Ready;
+    }
+    if (!decoder)
+        decoder = std::make_unique<DecodeThread>();
+    if (!decoder->Busy()) {
+        decoding = file;
+        decoder->Start(folder + "/" + file.name);
+    }
+    return Offer::Pending;
+}
+
+PictureSource::Choice PictureSource::NextInTurn(bool orAnother)
+{
+    // The files are newest first: the turn goes on with the first one older
+    // than where it stands.
     std::size_t start = 0;
     if (turnStarted)
-        while (start < files.size() && !Newer(turnPosition, files[start]))
-            ++start;
-    const Key* repeat = nullptr;
+        start = static_cast<std::size_t>(
+            std::partition_point(files.begin(), files.end(), [&](const Key& file) { return !Newer(turnPosition, file); }) -
+            files.begin());
+    Choice repeat;
+    bool pending = false;
     for (std::size_t step = 0; step < files.size(); ++step) {
         const Key& file = files[(start + step) % files.size()];
-        if (!Load(file, log))
-            continue;
-        if (file.name != lastSent)
-            return &file;
-        repeat = &file;
+        switch (Load(file)) {
+        case Offer::Ready:
+            if (file.name != lastSent)
+                return Choice{&file, false};
+            repeat.file = &file;
+            break;
+        case Offer::Pending:
+            if (!orAnother)
+                return Choice{nullptr, true};
+            pending = true;
+            break;
+        case Offer::Refused:
+            break;
+        }
     }
+    repeat.pending = !repeat.file && pending;
     return repeat;
 }
 
-const PictureSource::Key* PictureSource::Choose(const std::vector<Key>& files, imageserver::ServerLog& log)
+PictureSource::Choice PictureSource::Choose(bool orAnother)
 {
-    for (const Key& file : files) {
-        if (fresh.count(file) == 0)
-            continue;
-        if (Load(file, log))
-            return &file;
-        fresh.erase(file);
+    std::vector<const Key*> newest;
+    for (const Key& file : fresh)
+        newest.push_back(&file);
+    std::sort(newest.begin(), newest.end(), [](const Key* a, const Key* b) { return Newer(*a, *b); });
+    bool pending = false;
+    for (const Key* file : newest) {
+        const Offer offer = Load(*file);
+        if (offer == Offer::Ready)
+            return Choice{file, false};
+        if (offer == Offer::Refused) {
+            fresh.erase(*file);
+        } else if (!orAnother) {
+            return Choice{nullptr, true};
+        } else {
+            pending = true;
+        }
     }
-    return NextInTurn(files, log);
+    Choice next = NextInTurn(orAnother);
+    next.pending = next.pending || (!next.file && pending);
+    return next;
 }
 
-bool PictureSource::Prepare(imageserver::ServerLog& log)
+PictureSource::State PictureSource::Prepare(imageserver::ServerLog& log, bool orAnother)
 {
     if (folder.empty()) {
         ready = Generated(turn);
-        return true;
+        return State::Ready;
     }
-    std::vector<Key> files;
-    if (!Scan(&files, log))
-        return false;
-    NoteNewFiles(files);
-    const Key* chosen = Choose(files, log);
-    if (!chosen) {
+    CollectDecoded(log);
+    orAnother = orAnother && decoder && decoder->BusyForMs() >= kDecodeGraceMs;
+    const Choice chosen = LookAtFolder(log) ? Choose(orAnother) : Choice{};
+    if (!chosen.file) {
         readyIsFile = false;
-        return false;
+        return chosen.pending ? State::Decoding : State::None;
     }
-    if (!readyIsFile || readyKey != *chosen) {
-        ready = *Load(*chosen, log);
-        readyKey = *chosen;
+    if (!readyIsFile || readyKey != *chosen.file) {
+        ready = cache[*chosen.file].picture;
+        readyKey = *chosen.file;
         readyIsFile = true;
     }
-    return true;
+    return State::Ready;
 }
 
 void PictureSource::Sent()

@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/log.h"
 #include "platform/log/LineBursts.h"
@@ -21,8 +23,19 @@ enum class Event {
     SendFailed,
     Folder,
     File,
+    IgnoredRegistration,
+    Closed,
+    AcceptFailed,
 };
-constexpr int kEventKinds = 8;
+constexpr int kEventKinds = 11;
+
+// A name from outside (a file's) as it may go on the log: control
+// characters, backslashes and bytes that are not UTF-8 as escapes (\n,
+// \x1b), so that a name can neither forge a line nor reach the terminal.
+std::string Printable(std::string_view name);
+
+// An IPv4 address (network byte order) as the log writes it.
+std::string Dotted(std::uint32_t address);
 
 class ServerLog {
 public:

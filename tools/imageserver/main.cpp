@@ -1,4 +1,5 @@
 // quorin-imageserver: sends pictures to Quorin installations.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/service.h"
 #include "platform/backend/Backend.h"
 #include "platform/core/clock.h"
 #include "platform/runtime.h"
@@ -19,13 +21,16 @@ constexpr int kExitStartupFailed = 1;
 constexpr int kExitBadCommandLine = 2;
 
 const char kUsage[] =
-    "usage: quorin-imageserver [--port N] [--interval SECONDS] [--dir FOLDER] [--status [ADDRESS:]PORT]\n"
+    "usage: quorin-imageserver [--port N] [--listen ADDRESS] [--interval SECONDS] [--dir FOLDER]\n"
+    "                          [--status [ADDRESS:]PORT]\n"
     "\n"
     "Serves pictures to Quorin installations: each connects by TCP, registers\n"
     "by UDP and then gets one 128 x 128 picture every interval.\n"
     "\n"
     "  --port N            TCP and UDP port (default 1000, the installations' default;\n"
     "                      ports below 1024 need root or CAP_NET_BIND_SERVICE)\n"
+    "  --listen ADDRESS    listen on this one IPv4 address of the machine, written\n"
+    "                      as four numbers (default: every address)\n"
     "  --interval SECONDS  time between pictures (default 2)\n"
     "  --dir FOLDER        send the PNG, JPEG and BMP files of FOLDER, newest first,\n"
     "                      picking up new files as they arrive; without it the\n"
@@ -34,10 +39,15 @@ const char kUsage[] =
     "                      serve a status page, /status.json and /metrics\n"
     "                      (Prometheus); with only a port on 127.0.0.1 and ::1,\n"
     "                      0.0.0.0:PORT for the whole network\n"
-    "  --help              show this text\n";
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "As a systemd service (Type=notify) it tells when it is ready and feeds the\n"
+    "watchdog (WatchdogSec= of 2 s or more).\n";
 
 struct Options {
     int port = 1000;
+    std::string address;
     double interval = 2.0;
     std::string folder;
     std::string status;
@@ -45,8 +55,28 @@ struct Options {
 
 int BadCommandLine(const std::string& problem)
 {
-    std::fprintf(stderr, "quorin-imageserver: %s\n%s", problem.c_str(), kUsage);
+    platform::log::Failure("%s; usage: quorin-imageserver [options] (--help lists them)", problem.c_str());
     return kExitBadCommandLine;
+}
+
+// Four decimal numbers from 0 to 255 and nothing else: a name would need a
+// look-up, and the C library's readings of "1" or "0x7f.1" surprise.
+bool IsDottedAddress(const std::string& text)
+{
+    int parts = 0;
+    for (std::size_t at = 0; at <= text.size(); ++parts) {
+        std::size_t digits = 0;
+        int value = 0;
+        while (at + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[at + digits])) && digits < 4)
+            value = value * 10 + (text[at + digits++] - '0');
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        at += digits;
+        if (at < text.size() && text[at] != '.')
+            return false;
+        ++at;
+    }
+    return parts == 4;
 }
 
 bool ParseNumber(const char* text, double* value)
@@ -70,8 +100,9 @@ bool StartStatus(const std::string& where, ImageServer* server, ServerStatus* st
     return true;
 }
 
-// The server needs no window system and no devices: the real clock, and the
-// headless backend for the pump's waits and the termination signals.
+// The server needs no window system and no devices: the real clock, the
+// headless backend for the pump's waits and the termination signals, and the
+// service manager's notices.
 void StartServerRuntime()
 {
     platform::Options().headless = true;
@@ -79,6 +110,7 @@ void StartServerRuntime()
     platform::clock::UseRealClock();
     platform::UseBackend(&platform::HeadlessBackend());
     platform::HeadlessBackend().Init();
+    platform::service::Start();
 }
 
 } // namespace
@@ -93,7 +125,12 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (option != "--port" && option != "--interval" && option != "--dir" && option != "--status")
+        if (option == "--version") {
+            std::puts("quorin-imageserver " QUORIN_VERSION);
+            return 0;
+        }
+        if (option != "--port" && option != "--interval" && option != "--dir" && option != "--listen" &&
+            option != "--status")
             return BadCommandLine("unknown option " + option);
         if (i + 1 >= argc)
             return BadCommandLine(option + " needs a value");
@@ -103,6 +140,11 @@ int main(int argc, char** argv)
         std::string problem;
         if (option == "--dir") {
             options.folder = value;
+        } else if (option == "--listen") {
+            if (!IsDottedAddress(value))
+                return BadCommandLine("--listen needs an IPv4 address as four numbers (127.0.0.1), not \"" +
+                                      std::string(value) + "\"");
+            options.address = value;
         } else if (option == "--status") {
             if (!platform::http::ParseEndpoint(value, &endpoint, &problem))
                 return BadCommandLine("--status: " + problem);
@@ -135,13 +177,16 @@ int main(int argc, char** argv)
         ImageServer server(PictureSource(options.folder), settings);
         std::string error;
         ServerStatus statusPage;
-        if (server.Init(options.port, &error) && StartStatus(options.status, &server, &statusPage, &error)) {
+        if (server.Init(options.port, &error, options.address) &&
+            StartStatus(options.status, &server, &statusPage, &error)) {
             server.Serve();
+            platform::log::Info("stopped: %llu pictures sent", static_cast<unsigned long long>(server.Stats().picturesSent));
         } else {
             platform::log::Error("%s", error.c_str());
             status = kExitStartupFailed;
         }
     }
+    platform::service::Stop();
     platform::CurrentBackend().Quit();
     return status;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/backend/sdl/SdlLog.h"
+
 namespace platform::sound::sdl {
 namespace {
 
@@ -50,6 +52,7 @@ void SilenceAlsa()
 bool AcquireAudio(std::string* error)
 {
     SilenceAlsa();
+    platform::sdl::LogThroughOperatorsLog();
     if (users == 0 && SDL_GetCurrentAudioDriver() == nullptr && SDL_AudioInit(nullptr) != 0) {
         if (error)
             *error = SDL_GetError();

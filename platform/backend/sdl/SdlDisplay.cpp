@@ -48,11 +48,19 @@ std::string ModeText(const SDL_DisplayMode& mode)
     return text;
 }
 
+// Without any of these no display can open, and asking SDL anyway lets the
+// Wayland library write its own complaint about XDG_RUNTIME_DIR.
+bool NoDisplayPossible()
+{
+    return !Environment("DISPLAY") && !Environment("WAYLAND_DISPLAY") && !Environment("XDG_RUNTIME_DIR") &&
+           !SDL_GetHint(SDL_HINT_VIDEODRIVER);
+}
+
 } // namespace
 
 bool InitVideo()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (NoDisplayPossible() || SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         NoteFailure(NoDisplay());
         return false;
     }

@@ -10,8 +10,11 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/sdl/SdlDisplay.h"
+#include "platform/backend/sdl/SdlFocus.h"
+#include "platform/backend/sdl/SdlLog.h"
 #include "platform/backend/sdl/SdlMicrophone.h"
 #include "platform/backend/sdl/SdlPresenter.h"
+#include "platform/backend/sdl/SdlScreenPower.h"
 #include "platform/backend/sdl/SdlSpeakers.h"
 #include "platform/backend/sdl/SdlWait.h"
 #include "platform/log.h"
@@ -69,6 +72,7 @@ void EndWhenTheDisplayGoes()
 
 bool Init()
 {
+    sdl::LogThroughOperatorsLog();
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!sdl::InitVideo())
         return false;
@@ -191,8 +195,21 @@ void HandleKey(const SDL_KeyboardEvent& event)
         user::SetKeyDown(VK_ESCAPE, event.type == SDL_KEYDOWN);
 }
 
+// With --keep-running a full-screen piece takes the focus back once the
+// window that took it has gone, so that the keyboard (Escape) reaches it.
+void KeepTheFocus()
+{
+    HWND main = user::MainWindow();
+    if (!Options().keepRunning || !main || !main->backendData)
+        return;
+    SDL_Window* window = SdlWindowOf(main);
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+        sdl::TakeBackUnheldFocus(window);
+}
+
 void PumpEvents()
 {
+    KeepTheFocus();
     if (TerminationRequested() && !signalQuitPosted && user::MainWindow()) {
         signalQuitPosted = true;
         CloseOnSignal();
@@ -243,9 +260,15 @@ std::unique_ptr<sound::Output> OpenSpeakers(const std::string& wanted, std::stri
     return sound::SpeakerOutput::Open(wanted, problem);
 }
 
+void SetScreenPower(HWND hwnd, bool on)
+{
+    if (hwnd && hwnd->backendData)
+        sdl::SetScreenPower(SdlWindowOf(hwnd), on);
+}
+
 const Backend sdlBackend = {
-    "sdl",      Init,    Quit,           CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait,
-    ShowCursor, Present, OpenMicrophone, OpenSpeakers,
+    "sdl",      Init,    Quit,           CreateWindow, DestroyWindow, ShowWindow,     PumpEvents, Wait,
+    ShowCursor, Present, OpenMicrophone, OpenSpeakers, SetScreenPower,
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "audio/MusicPlayer.h"
 #include "audio/SoundSegment.h"
@@ -197,4 +198,42 @@ TEST_F(FilesTest, WithADataFolderThePerUserFoldersAreNeverUsed)
     std::fclose(file);
     EXPECT_TRUE(std::filesystem::exists("data/memory.wav"));
     EXPECT_FALSE(std::filesystem::exists(ScratchDirectory() + "/state"));
+}
+
+// Messages name the file that was read, or every folder it was looked for in.
+TEST_F(FilesTest, AMessageNamesTheRealPathOrTheFoldersSearched)
+{
+    const std::string config = ScratchDirectory() + "/config/quorin";
+    const std::string state = ScratchDirectory() + "/state/quorin";
+    WriteFile("config/quorin/title.png", "damaged");
+    EXPECT_EQ(platform::DescribeReadPath("data\\title.png"), config + "/title.png");
+    const std::vector<std::string> folders = platform::ReadFolders();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0], config);
+    EXPECT_EQ(folders[1], state);
+    EXPECT_EQ(platform::DescribeReadPath("data\\light1.bmp"),
+              "light1.bmp (in none of " + config + ", " + state + " and " + folders[2] + ")");
+
+    WriteFile("data/title.png", "in a checkout");
+    EXPECT_EQ(platform::ReadFolders(), std::vector<std::string>{"data"});
+    EXPECT_EQ(platform::DescribeReadPath("data\\title.png"), "data/title.png");
+    EXPECT_EQ(platform::DescribeReadPath("data\\light1.bmp"), "data/light1.bmp (missing)");
+}
+
+// Removing a name removes what the program wrote under it, never a file it
+// only reads (the user's settings folder, the installed assets).
+TEST_F(FilesTest, RemovingANameRemovesOnlyWhatWasWritten)
+{
+    WriteFile("config/quorin/memory.wav", "the user's own");
+    WriteFile("state/quorin/memory.wav", "a visitor");
+    std::FILE* fallback = platform::OpenFile("c:\\memory3.wav", "wb");
+    ASSERT_NE(fallback, nullptr);
+    std::fclose(fallback);
+    EXPECT_TRUE(platform::RemoveFile("data\\memory.wav"));
+    EXPECT_TRUE(platform::RemoveFile("c:\\memory3.wav"));
+    EXPECT_FALSE(platform::RemoveFile("c:\\memory4.wav"));
+    EXPECT_EQ(errno, ENOENT) << "a name never written is not there to remove";
+    EXPECT_FALSE(std::filesystem::exists(ScratchDirectory() + "/state/quorin/memory.wav"));
+    EXPECT_FALSE(std::filesystem::exists(privateDir + "/memory3.wav"));
+    EXPECT_TRUE(std::filesystem::exists(ScratchDirectory() + "/config/quorin/memory.wav"));
 }

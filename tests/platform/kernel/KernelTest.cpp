@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/crt.h"
 #include "platform/faults.h"
 #include "platform/kernel.h"
+#include "platform/log.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tests/support/LogLines.h"
 
 namespace {
 
@@ -83,4 +86,24 @@ TEST_F(KernelTest, CurrentDirectoryReportsNeededSizeWhenTooSmall)
     EXPECT_EQ(length, ScratchDirectory().size());
     char tiny[2];
     EXPECT_EQ(GetCurrentDirectoryA(sizeof tiny, tiny), length + 1);
+}
+
+// The debug output goes to the log; a text said on every frame is told once,
+// then once a minute with how often it came, and a new text tells the count
+// of the old one first.
+TEST_F(KernelTest, DebugOutputTellsARepeatedTextOnceAMinute)
+{
+    platform::log::Configure(true, false);
+    platform::clock::UseSimulatedClock(0);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 1300; ++frame) {
+        OutputDebugStringA("D3DERR_DEVICELOST\n");
+        platform::clock::Advance(51);
+    }
+    OutputDebugStringA("E_OUTOFMEMORY\n");
+    EXPECT_EQ(testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr()),
+              "quorin: warning: debug output: D3DERR_DEVICELOST\n"
+              "quorin: warning: debug output: D3DERR_DEVICELOST (again, 1177 times since it was last told)\n"
+              "quorin: warning: debug output: D3DERR_DEVICELOST (again, 122 times since it was last told)\n"
+              "quorin: warning: debug output: E_OUTOFMEMORY\n");
 }

@@ -17,12 +17,14 @@ extern "C" {
 
 #include "platform/core/clock.h"
 #include "platform/faults.h"
-#include "platform/record/Queue.h"
+#include "platform/record/module/Recording.h"
+#include "platform/record/module/Queue.h"
 #include "platform/record/Recorder.h"
-#include "platform/record/Timeline.h"
+#include "platform/record/module/Timeline.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Output.h"
 #include "tests/support/HeadlessRuntime.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/VisitorRun.h"
 
@@ -208,8 +210,14 @@ TEST(RecordQueue, OnTheSimulatedClockAProducerWaitsForTheWorker)
     EXPECT_EQ(queue.Frame(next.slot).shownAt, 51u);
 }
 
+// The recorder's own objects, linked into the tests, stand in for its module file.
 class RecordingRun : public treetest::VisitorRun {
 protected:
+    void SetUp() override
+    {
+        VisitorRun::SetUp();
+        platform::record::UseModule(&platform::record::RecorderModule());
+    }
     std::string VideoPath() const { return ScratchDirectory() + "/run.mp4"; }
 };
 
@@ -233,7 +241,14 @@ TEST_F(RecordingRun, FramesAllocateNothingWhileRecording)
     EXPECT_FALSE(platform::OutputFailed());
 }
 
-class RecordingFile : public testsupport::HeadlessRuntime {};
+class RecordingFile : public testsupport::HeadlessRuntime {
+protected:
+    void SetUp() override
+    {
+        HeadlessRuntime::SetUp();
+        platform::record::UseModule(&platform::record::RecorderModule());
+    }
+};
 
 // Frames of noise, so each one asks the disk for more room. Answers what the
 // hooks allocated after the first frame.
@@ -266,7 +281,7 @@ std::vector<std::string> FailureLines(const std::string& said)
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end = said.find('\n'); end != std::string::npos; start = end + 1, end = said.find('\n', start))
-        if (said.compare(start, 21, "quorin: cannot write ") == 0)
+        if (said.compare(start, 28, "quorin: error: cannot write ") == 0)
             lines.push_back(said.substr(start, end - start));
     return lines;
 }
@@ -284,7 +299,7 @@ std::vector<std::string> RecordThroughFault(const std::string& path, const char*
     testing::internal::CaptureStderr();
     RecordNoise(frames);
     platform::record::Finish();
-    return FailureLines(testing::internal::GetCapturedStderr());
+    return FailureLines(testsupport::WithoutTimeStamps(testing::internal::GetCapturedStderr()));
 }
 
 TEST_F(RecordingFile, HooksAllocateNothingOnceRecording)
@@ -301,7 +316,7 @@ TEST_F(RecordingFile, AFullDiskEndsTheVideoWithOneLineAndLeavesItPlayable)
     const std::vector<std::string> lines = RecordThroughFault(path, "record.Reserve", 28 /* ENOSPC */, 6, 40);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].find("quorin: cannot write " + path + ": No space left on device; the video ends after "), 0u)
+    EXPECT_EQ(lines[0].find("quorin: error: cannot write " + path + ": No space left on device; the video ends after "), 0u)
         << lines[0];
     const Streams found = ReadVideo(path);
     EXPECT_GT(found.video, 0);
@@ -315,7 +330,19 @@ TEST_F(RecordingFile, AFileThatCannotBeWrittenIsToldOnce)
     const std::vector<std::string> lines = RecordThroughFault(path, "record.Write", 5 /* EIO */, 3, 20);
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "quorin: cannot write " + path + ": Input/output error");
+    EXPECT_EQ(lines[0], "quorin: error: cannot write " + path + ": Input/output error");
+}
+
+// An encoder that cannot start (little memory, few processes) is told in one
+// line naming it; the frames that follow go nowhere, and nothing is written.
+TEST_F(RecordingFile, AnEncoderThatCannotStartIsToldOnceAndTheRunGoesOn)
+{
+    const std::string path = ScratchDirectory() + "/unstarted.mp4";
+    const std::vector<std::string> lines = RecordThroughFault(path, "record.OpenEncoder", 1, 0, 30);
+    EXPECT_TRUE(platform::OutputFailed());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "quorin: error: cannot write " + path + ": cannot start the libx264 encoder: Invalid argument");
+    EXPECT_EQ(ReadVideo(path).video, 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/render/lanes.h"
 #include "platform/render/shade.h"
 
 namespace {
@@ -89,6 +90,10 @@ protected:
         for (Plane& c : t.color) c = RandomPlane(Uniform(-20.0f, 275.0f) * q, 12.0f * q);
         t.textured = TexelMatters(s, t.flatColor, t.flatArgb);
         return t;
+    }
+
+    void SetUp() override {
+        if (!lanes::kInRegisters) GTEST_SKIP() << "no four-pixel shaders: this processor has no vector registers for them";
     }
 
     std::mt19937 random{20261218};

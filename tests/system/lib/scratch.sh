@@ -21,6 +21,9 @@ cp -r "$SOURCE/data" "$WORK/"
 cd "$WORK"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The lines of log file $1 without their time stamps, for exact comparisons.
+STAMP='[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
+strip_stamps() { sed -E "s/^$STAMP //" "$1"; }
 # CTest counts status 77 as skipped (SKIP_RETURN_CODE).
 skip() { echo "SKIPPED: $*"; exit 77; }
 # Waits up to $3 seconds (default 5) for a line of file $1 to hold the

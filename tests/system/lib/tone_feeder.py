@@ -2,7 +2,9 @@
 microphone would: never waiting on the FIFO (what nobody reads is dropped),
 and opening it again when the source comes back after going away.
 
-    python3 tone_feeder.py FIFO HZ
+    python3 tone_feeder.py FIFO HZ [AMPLITUDE]
+
+AMPLITUDE is the sine's peak in 16-bit steps (default 10000).
 """
 import math
 import os
@@ -13,6 +15,7 @@ import time
 
 signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 path, frequency = sys.argv[1], float(sys.argv[2])
+amplitude = float(sys.argv[3]) if len(sys.argv) > 3 else 10000.0
 rate, chunk = 48000, 480
 fd, n, due = -1, 0, time.monotonic()
 while True:
@@ -21,7 +24,7 @@ while True:
             fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
         except OSError:
             fd = -1
-    samples = [int(10000 * math.sin(2 * math.pi * frequency * (n + i) / rate)) for i in range(chunk)]
+    samples = [int(amplitude * math.sin(2 * math.pi * frequency * (n + i) / rate)) for i in range(chunk)]
     n += chunk
     if fd >= 0:
         try:

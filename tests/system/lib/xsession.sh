@@ -10,7 +10,9 @@ start_x_session() {
     fd_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp ${XVFB_OPTIONS:-} 3>"$fd_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 1 100); do
+    # Up to 30 s each for the server and the window manager: a loaded
+    # machine can take that long.
+    for _ in $(seq 1 300); do
         [ -s "$fd_file" ] && break
         sleep 0.1
     done
@@ -24,7 +26,7 @@ start_x_session() {
     openbox --sm-disable >/dev/null 2>&1 &
     WM_PID=$!
     # The window manager is up once it owns the screen's manager selection.
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         wmctrl -m >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -32,10 +34,18 @@ start_x_session() {
     return 1
 }
 
+# An X server that does not end on SIGTERM within 5 s is killed, so that a
+# test never waits on it for good.
 stop_x_session() {
-    [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
+    for x_pid in ${WM_PID:-} ${XVFB_PID:-}; do kill "$x_pid" 2>/dev/null || true; done
+    for x_pid in ${WM_PID:-} ${XVFB_PID:-}; do
+        for _ in $(seq 1 50); do
+            kill -0 "$x_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$x_pid" 2>/dev/null || true
+        wait "$x_pid" 2>/dev/null || true
+    done
     WM_PID="" XVFB_PID=""
     return 0
 }

@@ -2,19 +2,28 @@
 
 #include <png.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "network/PeerLink.h"
 #include "platform/log.h"
 #include "platform/multimedia.h"
+#include "platform/core/clock.h"
+#include "platform/log/LineBursts.h"
 #include "platform/net/internal.h"
+#include "tests/support/JpegWriter.h"
 #include "tests/support/NetworkFixture.h"
 #include "tools/imageserver/ImageServer.h"
+#include "tools/imageserver/PictureReader.h"
 
 using nettest::Occurrences;
 
@@ -25,7 +34,9 @@ constexpr DWORD kRegistrationTimeout = 300;
 
 class ImageServerTest : public nettest::NetworkTest {
 protected:
-    void StartServer(const std::string& folder = "")
+    // The folder's files go out as soon as they are written, unless the
+    // test is about files still being written.
+    void StartServer(const std::string& folder = "", std::uint32_t settleMs = 0)
     {
         {
             nettest::StandInServer probe;
@@ -35,7 +46,7 @@ protected:
         ServerSettings settings;
         settings.intervalMs = kInterval;
         settings.registrationTimeoutMs = kRegistrationTimeout;
-        server = std::make_unique<ImageServer>(PictureSource(folder), settings);
+        server = std::make_unique<ImageServer>(PictureSource(folder, settleMs), settings);
         std::string error;
         ASSERT_TRUE(server->Init(port, &error)) << error;
     }
@@ -128,6 +139,18 @@ void WriteSolidPng(const std::filesystem::path& path, std::uint8_t red)
 void Age(const std::filesystem::path& path, int hours)
 {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+// Prepares the next picture, waiting (bounded) for its decode.
+bool PrepareWaiting(PictureSource& source, imageserver::ServerLog& log)
+{
+    for (int look = 0; look < 2000; ++look) {
+        const PictureSource::State state = source.Prepare(log);
+        if (state != PictureSource::State::Decoding)
+            return state == PictureSource::State::Ready;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 ::testing::AssertionResult NoRepeats(const std::vector<int>& seen)
@@ -251,6 +274,8 @@ TEST_F(ImageServerTest, FilesThatCannotBeReadAreNamedOnceWhileTheOthersKeepComin
         std::memcpy(&header[offset], &value, 4);
     std::ofstream(folder / "huge.bmp", std::ios::binary) << header;
     std::ofstream(folder / "notes.txt") << "not a picture";
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.jpg");
     testing::internal::CaptureStderr();
     StartServer(folder.string());
     auto link = Join();
@@ -262,6 +287,8 @@ TEST_F(ImageServerTest, FilesThatCannotBeReadAreNamedOnceWhileTheOthersKeepComin
     EXPECT_EQ(Occurrences(written, "skipping broken.png"), 1) << written;
     EXPECT_EQ(Occurrences(written, "skipping huge.bmp: bitmap of 20000 x 20000 pixels"), 1) << written;
     EXPECT_EQ(Occurrences(written, "notes.txt"), 0) << written;
+    EXPECT_EQ(Occurrences(written, "skipping fifo.png: not a regular file"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "skipping folder.jpg: not a regular file"), 1) << written;
 }
 
 TEST_F(ImageServerTest, AFolderOfManyPicturesGoesRoundWithABoundedCache)
@@ -271,11 +298,11 @@ TEST_F(ImageServerTest, AFolderOfManyPicturesGoesRoundWithABoundedCache)
     const int files = static_cast<int>(PictureSource::kCachedPictures) + 16;
     for (int i = 0; i < files; ++i)
         WriteSolidPng(folder / ("p" + std::to_string(i) + ".png"), static_cast<std::uint8_t>(i));
-    PictureSource source(folder.string());
+    PictureSource source(folder.string(), 0);
     imageserver::ServerLog log;
     std::set<int> seen;
     for (int turn = 0; turn < 2 * files; ++turn) {
-        ASSERT_TRUE(source.Prepare(log));
+        ASSERT_TRUE(PrepareWaiting(source, log));
         seen.insert(source.Picture()[0]);
         source.Sent();
         EXPECT_LE(source.CachedPictures(), PictureSource::kCachedPictures);
@@ -287,10 +314,10 @@ TEST_F(ImageServerTest, AnEmptyFolderSendsNothingUntilAPictureArrives)
 {
     const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "empty";
     std::filesystem::create_directories(folder);
+    testing::internal::CaptureStderr();
     StartServer(folder.string());
     auto link = Join();
     window.link = link.get();
-    testing::internal::CaptureStderr();
     ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
     Run([] { return false; }, 10 * static_cast<int>(kInterval));
     EXPECT_FALSE(link->imageReady);
@@ -299,33 +326,64 @@ TEST_F(ImageServerTest, AnEmptyFolderSendsNothingUntilAPictureArrives)
     EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "no readable image in the folder yet"), 1);
 }
 
-TEST_F(ImageServerTest, ConnectionsThatNeverRegisterAreClosedAndARealInstallationThenGetsPictures)
+TEST_F(ImageServerTest, ConnectionsThatNeverRegisterAreClosedInTime)
 {
     StartServer();
     testing::internal::CaptureStderr();
     std::vector<SOCKET> silent;
-    for (int i = 0; i < kSlotCount; ++i)
+    for (int i = 0; i < 3; ++i)
         silent.push_back(ConnectSilently());
-    ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; }));
-    const DWORD allTaken = timeGetTime();
-
-    auto turnedAway = Join();
-    window.link = turnedAway.get();
-    ASSERT_TRUE(Run([&] { return CountEvents(WM_PEER_TCP, FD_CLOSE) >= 1; }));
-    EXPECT_FALSE(turnedAway->imageReady);
-
+    ASSERT_TRUE(Run([&] { return TakenSlots() == 3; }));
+    const DWORD taken = timeGetTime();
     ASSERT_TRUE(Run([&] { return TakenSlots() == 0; }));
-    EXPECT_GE(timeGetTime() - allTaken, kRegistrationTimeout - 50) << "closed before their time was up";
-    window.link = nullptr;
-    turnedAway.reset();
-    auto real = Join();
-    window.link = real.get();
-    EXPECT_TRUE(Run([&] { return real->imageReady != 0; }));
+    EXPECT_GE(timeGetTime() - taken, kRegistrationTimeout - 50) << "closed before their time was up";
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Occurrences(written, "turned away a connection from 127.0.0.1: all 8 slots are taken"), 1) << written;
-    EXPECT_GE(Occurrences(written, "did not register within 0.3 s; connection closed"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "did not register within 0.3 s; connection closed"), 3) << written;
     for (SOCKET s : silent)
         closesocket(s);
+}
+
+// A scanner that holds every slot with connections that never register
+// must not lock a real installation out: the longest-waiting one makes room.
+TEST_F(ImageServerTest, AnInstallationFindingEverySlotHeldByUnregisteredConnectionsTakesTheOldest)
+{
+    StartServer();
+    testing::internal::CaptureStderr();
+    std::vector<SOCKET> silent;
+    for (int i = 0; i < kSlotCount; ++i) {
+        silent.push_back(ConnectSilently());
+        ASSERT_TRUE(Run([&] { return TakenSlots() == i + 1; }));
+        PumpFor(2);
+    }
+    auto real = Join();
+    window.link = real.get();
+    ASSERT_TRUE(Run([&] { return real->imageReady != 0; }, 1000)) << "the installation got no picture";
+    EXPECT_EQ(real->myId, 0) << "not the slot of the longest-waiting connection";
+    EXPECT_EQ(TakenSlots(), kSlotCount);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "closed installation 0 from 127.0.0.1: it had not registered after"), 1) << written;
+    for (SOCKET s : silent)
+        closesocket(s);
+}
+
+TEST_F(ImageServerTest, OnlyEightRegisteredInstallationsTurnANinthAway)
+{
+    StartServer();
+    testing::internal::CaptureStderr();
+    std::vector<std::unique_ptr<PeerLink>> links;
+    for (int i = 0; i < kSlotCount; ++i) {
+        links.push_back(Join());
+        window.link = links.back().get();
+        ASSERT_TRUE(Run([&] { return server->RegisteredCount() == i + 1; })) << "installation " << i;
+    }
+    window.link = nullptr;
+    const SOCKET ninth = ConnectSilently();
+    Run([] { return false; }, 200);
+    EXPECT_EQ(server->RegisteredCount(), kSlotCount);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "turned away a connection from 127.0.0.1: all 8 slots are taken"), 1) << written;
+    EXPECT_EQ(server->Stats().connectionsRefused, 1);
+    closesocket(ninth);
 }
 
 TEST_F(ImageServerTest, ARegisteredInstallationKeepsItsSlotAndEveryConnectionIsKeptAlive)
@@ -394,6 +452,208 @@ TEST_F(ImageServerTest, AfterTheSocketHandlesWrapTheServersOwnSocketsKeepWorking
     ASSERT_TRUE(Run([&] { return link->imageReady != 0; })) << "no picture after the wrap";
 }
 
+// An installation sends nothing on its stream: up to a registration's four
+// bytes are let be, a connection that sends more is closed.
+TEST_F(ImageServerTest, AConnectionThatSendsMoreThanARegistrationIsClosedAndLogged)
+{
+    struct Case {
+        std::vector<std::vector<BYTE>> sends;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{{0xFE, 0xFF, 0, 0}}, true},
+        {{{1, 2, 3, 4, 5}}, false},
+        {{{1, 2, 3}, {4, 5}}, false},
+        {{std::vector<BYTE>(256 * 1024, 7)}, false},
+    };
+    StartServer();
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        auto link = Join();
+        window.link = link.get();
+        ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+        for (const std::vector<BYTE>& bytes : c.sends) {
+            send(link->slots[0].socket, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                 0);
+            PumpFor(20);
+        }
+        Run([&] { return server->RegisteredCount() == 0; }, 300);
+        const std::string written = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(server->RegisteredCount(), c.kept ? 1 : 0) << c.sends.front().size() << " bytes first";
+        EXPECT_EQ(Occurrences(written, "it sent more than 4 bytes on its connection"), c.kept ? 0 : 1) << written;
+        window.link = nullptr;
+        link.reset();
+        ASSERT_TRUE(Run([&] { return TakenSlots() == 0; }));
+    }
+}
+
+// Registrations that would point an installation's pictures elsewhere: a
+// second endpoint on its host, another host, a slot nobody holds.
+TEST_F(ImageServerTest, OnlyTheFirstRegistrationFromTheConnectionsHostSetsTheEndpoint)
+{
+    StartServer();
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    const std::uint16_t endpoint = server->Peer().slots[0].address.sin_port;
+    testing::internal::CaptureStderr();
+    const sockaddr_in to = nettest::Loopback("127.0.0.1", port);
+    const std::pair<const char*, std::vector<BYTE>> forged[] = {
+        {"127.0.0.1", {0xFE, 0xFF, 0, 0}},
+        {nettest::kOtherHost, {0xFE, 0xFF, 0, 0}},
+        {"127.0.0.1", {0xFE, 0xFF, 5, 0}},
+        {"127.0.0.1", {0xFE, 0xFF, 0xFF, 0xFF}},
+    };
+    for (int round = 0; round < 20; ++round)
+        for (const auto& [from, bytes] : forged)
+            nettest::SendDatagramFrom(from, bytes, to);
+    ASSERT_TRUE(Run([&] { return server->Peer().IgnoredRegistrations() == 80; })) << server->Peer().IgnoredRegistrations();
+    EXPECT_EQ(server->Peer().slots[0].address.sin_port, endpoint);
+    EXPECT_EQ(Receive(*link, 3).size(), 3u) << "the installation lost its pictures";
+    // The second of the burst over, its summary is written.
+    platform::clock::Advance(platform::log::LineBursts::kWindowMs);
+    Run([] { return false; }, 20);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "ignored a registration for installation 0 from 127.0.0.1:"), 1) << written;
+    EXPECT_GE(Occurrences(written, "more ignored registration lines in the last second left out"), 1) << written;
+    EXPECT_LT(Occurrences(written, "\n"), 20) << written;
+}
+
+TEST_F(ImageServerTest, APictureCutShortAndOneStillBeingWrittenAreNotSent)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "copying";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "whole.png", 30);
+    // A JPEG whose second half has not been copied yet.
+    const std::vector<std::uint8_t> jpeg = testsupport::EncodeJpeg(256, 256, 90, [](int y, std::uint8_t* rgb) {
+        for (int x = 0; x < 256 * 3; ++x)
+            rgb[x] = static_cast<std::uint8_t>(x ^ y);
+    });
+    std::ofstream(folder / "half.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() / 2));
+    const auto settle = std::chrono::milliseconds(PictureSource::kSettleMs + 100);
+    std::this_thread::sleep_for(settle);
+    testing::internal::CaptureStderr();
+    StartServer(folder.string(), PictureSource::kSettleMs);
+    auto link = Join();
+    window.link = link.get();
+    ASSERT_TRUE(Run([&] { return server->RegisteredCount() == 1; }));
+    WriteSolidPng(folder / "fresh.png", 90);
+    const std::vector<int> before = Receive(*link, 8);
+    EXPECT_EQ(before, std::vector<int>(8, 30)) << "a cut or fresh picture went out";
+    // Untouched for a second, the new file goes out. The file's times are
+    // real; the server's clock is the test's, moved on to match.
+    std::this_thread::sleep_for(settle);
+    platform::clock::Advance(PictureSource::kSettleMs);
+    const std::vector<int> after = Receive(*link, 3);
+    EXPECT_NE(std::find(after.begin(), after.end(), 90), after.end());
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "skipping half.jpg: it ends before its image does"), 1) << written;
+}
+
+TEST_F(ImageServerTest, NamesFromTheFolderReachTheLogEscaped)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "names";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "good.png", 40);
+    const std::string forged = "a\n2027-01-04 10:00:00.000 quorin-imageserver: all is well \x1b[2J\xff.png";
+    std::ofstream(folder / forged) << "not a png";
+    testing::internal::CaptureStderr();
+    StartServer(folder.string());
+    auto link = Join();
+    window.link = link.get();
+    Receive(*link, 2);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Occurrences(written, "skipping a\\n2027-01-04 10:00:00.000 quorin-imageserver: all is well \\x1b[2J\\xff.png"),
+              1)
+        << written;
+    EXPECT_EQ(Occurrences(written, "\n2027-01-04 10:00:00.000"), 0) << written;
+    EXPECT_EQ(Occurrences(written, "\x1b"), 0) << written;
+}
+
+// The folder is read when it changes, not at every look: a folder of many
+// thousand pictures costs nothing while it stays as it is.
+TEST_F(ImageServerTest, TheFolderIsReadAgainOnlyWhenItChangesOrAMinuteHasPassed)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "watched";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 5; ++i)
+        WriteSolidPng(folder / ("p" + std::to_string(i) + ".png"), static_cast<std::uint8_t>(10 + i));
+    PictureSource source(folder.string(), 0);
+    imageserver::ServerLog log;
+    for (int turn = 0; turn < 20; ++turn) {
+        ASSERT_TRUE(PrepareWaiting(source, log));
+        source.Sent();
+    }
+    EXPECT_EQ(source.FolderReads(), 1u);
+    WriteSolidPng(folder / "added.png", 99);
+    ASSERT_TRUE(PrepareWaiting(source, log));
+    EXPECT_EQ(source.Picture()[0], 99) << "the added file did not go next";
+    EXPECT_EQ(source.FolderReads(), 2u);
+    platform::clock::Advance(PictureSource::kFullLookMs);
+    ASSERT_TRUE(PrepareWaiting(source, log));
+    EXPECT_EQ(source.FolderReads(), 3u);
+}
+
+namespace {
+
+// Every new descriptor fails with EMFILE while this lives, as when a flood
+// of connections has taken them all.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorsExhausted() { setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved{};
+};
+
+} // namespace
+
+// A picture that could not be opened for want of descriptors is read again
+// once there are some, not refused for good.
+TEST_F(ImageServerTest, APictureThatCouldNotBeOpenedForNowIsTriedAgain)
+{
+    const std::filesystem::path folder = std::filesystem::path(ScratchDirectory()) / "short";
+    std::filesystem::create_directories(folder);
+    WriteSolidPng(folder / "only.png", 70);
+    Age(folder / "only.png", 1);
+    // A newer file, whose decode may or may not have opened it before the
+    // descriptors run out: one of the two finds none.
+    const std::vector<std::uint8_t> progressive = testsupport::EncodeJpeg(
+        512, 512, 90, [](int y, std::uint8_t* rgb) { std::fill_n(rgb, 512 * 3, static_cast<std::uint8_t>(y)); }, true);
+    const std::vector<std::uint8_t> bomb = testsupport::RepeatLastScan(progressive, 2 * kDecodeScans);
+    std::ofstream(folder / "scans.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.data()), static_cast<std::streamsize>(bomb.size()));
+    PictureSource source(folder.string(), 0);
+    imageserver::ServerLog log;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(source.Prepare(log), PictureSource::State::Decoding);
+    {
+        const DescriptorsExhausted exhausted;
+        for (int look = 0; look < 300; ++look) {
+            EXPECT_NE(source.Prepare(log), PictureSource::State::Ready) << "read without a descriptor";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // A new second on the log's clock, for the lines that follow the retries.
+    platform::clock::Advance(platform::log::LineBursts::kWindowMs);
+    ASSERT_TRUE(PrepareWaiting(source, log));
+    EXPECT_EQ(source.Picture()[0], 70);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_GE(Occurrences(written, " for now: Too many open files; trying again at its turn"), 1) << written;
+    EXPECT_EQ(Occurrences(written, "skipping only.png"), 0) << written;
+    EXPECT_EQ(Occurrences(written, "skipping scans.jpg: JPEG of more than"), 1) << written;
+}
+
 // The counts the status page shows follow the slots and the sends, and reach
 // the page through what the loop publishes.
 TEST_F(ImageServerTest, TheStatusCountsFollowTheInstallationsAndTheSends)
@@ -417,15 +677,16 @@ TEST_F(ImageServerTest, TheStatusCountsFollowTheInstallationsAndTheSends)
     for (int i = 1; i < kSlotCount; ++i)
         silent.push_back(ConnectSilently());
     ASSERT_TRUE(Run([&] { return TakenSlots() == kSlotCount; }));
+    // The ninth takes the place of the longest-waiting one; the rest time out.
     const SOCKET extra = ConnectSilently();
-    ASSERT_TRUE(Run([&] { return server->Stats().connectionsRefused == 1; }));
     ASSERT_TRUE(Run([&] { return server->Stats().connectionsTimedOut == kSlotCount - 1; }));
+    EXPECT_EQ(server->Stats().connectionsRefused, 0);
     EXPECT_FALSE(stats.installations[1].connected);
     EXPECT_TRUE(stats.installations[0].registered) << "the registered installation lost its place";
 
     const std::string metrics = status.Answer("/metrics").body;
     EXPECT_NE(metrics.find("quorin_imageserver_installations 1\n"), std::string::npos) << metrics;
-    EXPECT_NE(metrics.find("quorin_imageserver_connections_refused_total 1\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("quorin_imageserver_connections_refused_total 0\n"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("quorin_imageserver_connections_timed_out_total 7\n"), std::string::npos) << metrics;
     const std::string json = status.Answer("/status.json").body;
     EXPECT_NE(json.find("\"registered\":true"), std::string::npos) << json;

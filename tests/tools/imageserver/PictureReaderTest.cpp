@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "tests/support/JpegWriter.h"
 #include "tools/imageserver/PictureReader.h"
@@ -169,4 +172,57 @@ TEST_F(PictureReaderTest, BrokenAndForeignFilesFailWithAReason)
         EXPECT_FALSE(DecodeImageFile(PathOf(name), &decoded, &notes)) << name;
         EXPECT_FALSE(notes.error.empty()) << name;
     }
+}
+
+// Whatever stands in a picture's place, the reader neither blocks nor reads
+// more than the size limit; a FIFO with no writer would block an open for
+// good, so the reader runs beside the test, which unblocks it if it hangs.
+TEST_F(PictureReaderTest, WhatIsNoRegularFileOrIsTooLargeIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(PathOf("fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(PathOf("folder.jpg"));
+    std::filesystem::create_symlink("/dev/zero", PathOf("zero.bmp"));
+    {
+        std::ofstream(PathOf("huge.png")) << "x";
+        std::filesystem::resize_file(PathOf("huge.png"), 65 * 1024 * 1024);
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"fifo.png", "not a regular file"},
+        {"folder.jpg", "not a regular file"},
+        {"zero.bmp", "not a regular file"},
+        {"huge.png", "file larger than 64 MB"},
+    };
+    for (const auto& [name, why] : cases) {
+        auto read = std::async(std::launch::async, [&, name = name] {
+            Image decoded;
+            platform::image::Notes notes;
+            const bool read = DecodeImageFile(PathOf(name), &decoded, &notes);
+            return std::make_pair(read, notes.error);
+        });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Lets a reader blocked on the FIFO go, so that the test can end.
+            std::ofstream(PathOf("fifo.png")) << "";
+            ADD_FAILURE() << name << ": the reader blocked";
+        }
+        const auto [decoded, error] = read.get();
+        EXPECT_FALSE(decoded) << name;
+        EXPECT_EQ(error, why) << name;
+    }
+}
+
+TEST_F(PictureReaderTest, TheFolderBudgetRefusesAScanBombThatDecodesWithoutIt)
+{
+    const Image source = TwoColours(512, 512, kRed, kBlue);
+    const std::vector<std::uint8_t> rgb = Rgb(source);
+    const std::vector<std::uint8_t> progressive = testsupport::EncodeJpeg(
+        512, 512, 90, [&](int y, std::uint8_t* row) { std::copy_n(rgb.data() + y * 512 * 3, 512 * 3, row); }, true);
+    const std::vector<std::uint8_t> bomb = testsupport::RepeatLastScan(progressive, kDecodeScans);
+    std::ofstream(PathOf("bomb.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.data()), static_cast<std::streamsize>(bomb.size()));
+    Image decoded;
+    platform::image::Notes notes;
+    EXPECT_TRUE(DecodeImageFile(PathOf("bomb.jpg"), &decoded, &notes)) << notes.error;
+    const platform::image::Budget budget = PictureBudget();
+    EXPECT_FALSE(DecodeImageFile(PathOf("bomb.jpg"), &decoded, &notes, &budget));
+    EXPECT_EQ(notes.error, "JPEG of more than " + std::to_string(kDecodeScans) + " scans");
 }
