@@ -112,8 +112,11 @@ bool SurfaceReady()
 void DrawOnSurface()
 {
     SurfaceWay& way = surfaceWay;
-    if (!SurfaceReady())
+    // What this frame changed is drawn with the next one that gets a surface.
+    if (!SurfaceReady()) {
+        way.stale = true;
         return;
+    }
     const bool whole = way.stale;
     SDL_Surface* surface = way.surface;
     auto* origin =
@@ -189,8 +192,10 @@ void DrawWithRenderer()
 
 void ShowWithRenderer(bool changed, int interval)
 {
-    if (!EnsureTexture(changes.Width(), changes.Height(), interval))
+    if (!EnsureTexture(changes.Width(), changes.Height(), interval)) {
+        changes.Forget();
         return;
+    }
     if (changed)
         SDL_UpdateTexture(texture, nullptr, changes.Kept(), changes.Width() * 4);
     DrawWithRenderer();
