@@ -41,8 +41,10 @@ stop_x_session() {
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        # Under set -e a failing kill or wait in an exit step ends the
+        # script with an error of bash's own; the server is gone either way.
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     WM_PID="" XVFB_PID=""
     return 0
