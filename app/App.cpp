@@ -74,7 +74,14 @@ bool App::Init(HINSTANCE instance, int cmdShow)
         return Fail("creating the floating images");
     if (!TheEventManager().Init(this))
         return Fail("starting the events");
-    waveCapture.Open(hwnd);
+    std::string hoursError;
+    if (!venueHours.Init(this, platform::Options().hours, &hoursError)) {
+        platform::NoteFailure(hoursError);
+        return Fail("reading the opening hours");
+    }
+    // Closed, the microphone stays shut until the opening.
+    if (venueHours.Open())
+        waveCapture.Open(hwnd);
     return StartNetwork();
 }
 
@@ -96,11 +103,11 @@ bool App::StartStatus()
     return true;
 }
 
-void App::PublishStatus(DWORD frameBegan)
+void App::PublishStatus(DWORD frameBegan, DWORD period)
 {
     if (!status.Started())
         return;
-    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan));
+    statusRecorder.Frame(GatherFrameFacts(*this, frameBegan, period));
     status.Publish(statusRecorder.Snapshot());
 }
 
@@ -163,9 +170,11 @@ void App::Tick()
     lastTime = now;
     if (peerLink)
         peerLink->Poll(now);
-    if (static_cast<DWORD>(now - frameStart) <= framePeriod)
+    const DWORD period = venueHours.Resting() ? VenueHours::kRestingFramePeriodMs : framePeriod;
+    if (static_cast<DWORD>(now - frameStart) <= period)
         return;
-    lateFrames.Begin(now, frameStart, framePeriod);
+    lateFrames.Begin(now, frameStart, period);
+    venueHours.BeforeFrame();
     platform::FrameBegin();
     const bool paused = !(running && active);
     const auto begun = std::chrono::steady_clock::now();
@@ -173,12 +182,14 @@ void App::Tick()
     ForgetVoicesAtCycleEnd();
     const auto cost = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
     if (paused)
-        frameStats.AddPaused(now, framePeriod);
+        frameStats.AddPaused(now, period);
     else
-        frameStats.Add(now, cost.count(), framePeriod);
-    PublishStatus(now);
+        frameStats.Add(now, cost.count(), period);
+    PublishStatus(now, period);
     platform::FrameEnd();
     frameStart = lastTime;
+    if (venueHours.Resting())
+        platform::HoldFramesUntil(frameStart + VenueHours::kRestingFramePeriodMs + 1);
 }
 
 LRESULT App::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -7,6 +7,7 @@
 
 #include "app/FrameStats.h"
 #include "app/LateFrames.h"
+#include "app/VenueHours.h"
 #include "app/VoiceLevel.h"
 #include "audio/MusicPlayer.h"
 #include "audio/WaveCapture.h"
@@ -39,6 +40,7 @@ public:
     // What the events reach of the application.
     HWND MainWindow() const override { return hwnd; }
     bool Live() const override { return running && active; }
+    bool Running() const override { return running != 0; }
     INT ScreenWidth() const override { return width; }
     INT ScreenHeight() const override { return height; }
     World& Scene() override { return *world; }
@@ -57,11 +59,12 @@ public:
     std::unique_ptr<PeerLink> peerLink; // only when the configuration file exists
     World* world;
     FloatingImageField* floatingImages;
+    VenueHours venueHours; // opening hours; open all the time without them
 
 private:
     bool Fail(const char* step);
     bool StartStatus();
-    void PublishStatus(DWORD frameStart);
+    void PublishStatus(DWORD frameStart, DWORD period);
     bool StartFloatingImages();
     bool StartNetwork();
     void HandleCaptureBlock(WAVEHDR* header);

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "hours/OpeningHours.h"
 #include "platform/http.h"
 #include "platform/sound/FileMicrophone.h"
 
@@ -139,6 +140,7 @@ const std::map<std::string, OptionSpec>& Specs()
               o.status = a;
               return platform::http::ParseEndpoint(a, &endpoint, &ignored);
           }}},
+        {"--hours", {1, [](Options& o, const std::string& a, auto&) { o.hours = a; return !a.empty(); }}},
     };
     return specs;
 }
@@ -189,6 +191,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     }
     if (line.options.realtime && !line.options.headless)
         return Failed(line, "--realtime goes with --headless");
+    std::string hoursProblem;
+    if (!line.options.hours.empty() && !OpeningHours().Parse(line.options.hours, &hoursProblem))
+        return Failed(line, "bad --hours: " + hoursProblem);
     std::string voiceProblem;
     if (!line.options.voiceFile.empty() && !platform::sound::CheckVoiceFile(line.options.voiceFile, &voiceProblem))
         return Failed(line, voiceProblem);
@@ -248,6 +253,10 @@ std::string UsageText()
            "                         serve a status page, /status.json, /frame.png and\n"
            "                         /metrics (Prometheus); with only a port on 127.0.0.1\n"
            "                         and ::1, 0.0.0.0:PORT for the whole network\n"
+           "  --hours SPEC           opening hours, local time: \"mon-fri 10:00-18:00, sat,sun\n"
+           "                         11:00-17:00\" (no days: every day; 20:00-02:00 is the\n"
+           "                         evening's). Closed, the picture is black, the monitor\n"
+           "                         sleeps and the microphone is off: nothing is heard or kept\n"
            "  --help                 this text\n"
            "  --version              the version\n"
            "\n"

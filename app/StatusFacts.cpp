@@ -57,14 +57,18 @@ PieceState EventPieceState(const App& app)
 
 } // namespace
 
-FrameFacts GatherFrameFacts(const App& app, std::uint32_t frameClockMs)
+// Closed, the frames run whatever has the focus: they are not paused.
+FrameFacts GatherFrameFacts(const App& app, std::uint32_t frameClockMs, std::uint32_t periodMs)
 {
     FrameFacts facts;
     facts.nowMs = platform::log::NowMs();
     facts.clockMs = frameClockMs;
-    facts.periodMs = app.framePeriod;
-    facts.drawn = app.running && app.active;
-    facts.state = EventPieceState(app);
+    facts.periodMs = periodMs;
+    const bool closed = !app.venueHours.Open();
+    facts.drawn = app.running && (app.active || closed);
+    facts.state = closed ? PieceState::Closed : EventPieceState(app);
+    facts.opensAtMs = app.venueHours.OpensAtMs();
+    facts.closesAtMs = app.venueHours.ClosesAtMs();
     const Tree* tree = app.world ? app.world->tree.get() : nullptr;
     if (facts.state == PieceState::Growing && tree && tree->root) {
         facts.replayLevel = GrowingLevel(*tree->root);

@@ -6,4 +6,6 @@
 
 class App;
 
-FrameFacts GatherFrameFacts(const App& app, std::uint32_t frameClockMs);
+// `periodMs` is the frame period the frame was due by: a second while the
+// piece rests, closed.
+FrameFacts GatherFrameFacts(const App& app, std::uint32_t frameClockMs, std::uint32_t periodMs);

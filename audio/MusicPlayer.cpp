@@ -65,6 +65,12 @@ bool MusicPlayer::Init(HWND hwnd)
     return SUCCEEDED(performance->SetGlobalParam(GUID_PerfMasterTempo, &tempo, sizeof tempo));
 }
 
+void MusicPlayer::StopAll()
+{
+    if (performance)
+        performance->Stop(nullptr, nullptr, 0, 0);
+}
+
 void MusicPlayer::Release()
 {
     if (loader) {

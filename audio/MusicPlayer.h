@@ -14,6 +14,8 @@ public:
     bool Init(HWND hwnd);
     // Releases what is held; safe to repeat.
     void Release();
+    // Silences everything playing; the performance stays ready.
+    void StopAll();
 
     IDirectMusicPerformance8* performance;
     IDirectMusicAudioPath8* audioPath;

@@ -23,8 +23,14 @@ WaveCapture::WaveCapture() : buffers{nullptr, nullptr}, device(nullptr), headers
     format.nBlockAlign = 2;
     format.wBitsPerSample = 16;
     format.cbSize = 0;
+    MakeBuffers();
+}
+
+void WaveCapture::MakeBuffers()
+{
     for (int i = 0; i < 2; ++i) {
         buffers[i] = new short[kBufferBytes / sizeof(short)]();
+        headers[i] = WAVEHDR{};
         headers[i].lpData = reinterpret_cast<char*>(buffers[i]);
         headers[i].dwBufferLength = kBufferBytes;
         headers[i].dwLoops = 1;
@@ -36,8 +42,12 @@ WaveCapture::~WaveCapture()
     Close();
 }
 
+// A capture closed for the night is opened again the next morning, with
+// buffers made anew.
 void WaveCapture::Open(HWND hwnd)
 {
+    if (!buffers[0])
+        MakeBuffers();
     const MMRESULT opened = waveInOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(hwnd), 0,
                                        CALLBACK_WINDOW);
     if (opened != MMSYSERR_NOERROR) {

@@ -16,8 +16,9 @@ public:
     WaveCapture(const WaveCapture&) = delete;
     WaveCapture& operator=(const WaveCapture&) = delete;
 
-    // Opens the default capture device for `hwnd` and starts it. Without a
-    // microphone the program runs on; one warning line says so.
+    // Opens the default capture device for `hwnd` and starts it, also after
+    // a Close. Without a microphone the program runs on; one warning line
+    // says so.
     void Open(HWND hwnd);
     void QueueBuffers();
     // Stops and closes the device and frees the buffers; safe to repeat.
@@ -33,4 +34,7 @@ public:
     HWAVEIN device;
     WAVEHDR headers[2];
     WAVEFORMATEX format;
+
+private:
+    void MakeBuffers();
 };

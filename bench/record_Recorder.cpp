@@ -16,9 +16,9 @@ extern "C" {
 #include <vector>
 
 #include "tests/support/AllocationCounter.h"
-#include "platform/record/Container.h"
-#include "platform/record/Queue.h"
-#include "platform/record/Timeline.h"
+#include "platform/record/module/Container.h"
+#include "platform/record/module/Queue.h"
+#include "platform/record/module/Timeline.h"
 
 namespace {
 

@@ -41,6 +41,7 @@ void LlvmpipeTreeFrame(benchmark::State& state) {
     state.counters["draws"] = frame.draws;
     state.counters["llvmpipe_threads"] = LlvmpipeThreads();
     state.SetLabel(peer.RendererName());
+    treebench::WritePictureIfAsked("LlvmpipeTreeFrame", peer.Pixels());
 }
 
 BENCHMARK(LlvmpipeTreeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,11 +1,14 @@
 // The heaviest frame the installation really draws, frame 320 of the demo
 // voice (the tree grown whole, just before it dissolves), recorded through
-// the device as the scene's code makes it and replayed into a software
-// device on 1 to 8 renderer threads. The clear colour changes from frame to
+// the device as the scene's code makes it, with the states the frames
+// before it left, and replayed into a software device on 1 to 8 renderer
+// threads. The clear colour changes from frame to
 // frame, so a frame is never the repeat of the one before. Heap allocations
 // while frames run are reported per frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "tests/support/AllocationCounter.h"
@@ -14,6 +17,7 @@
 #include "app/App.h"
 #include "platform/com.h"
 #include "platform/d3d/SoftwareDevice.h"
+#include "platform/output/PngFile.h"
 #include "platform/runtime.h"
 #include "platform/startup.h"
 #include "tests/support/DeviceParameters.h"
@@ -38,6 +42,17 @@ const rendertest::RecordedFrame& HeaviestFrame() {
         return frame;
     }();
     return heaviest;
+}
+
+void WritePictureIfAsked(const std::string& name, const std::vector<std::uint32_t>& pixels) {
+    const char* folder = std::getenv("QUORIN_BENCH_DUMP");
+    if (!folder || !*folder) return;
+    const std::string path = std::string(folder) + "/" + name + ".png";
+    std::string reason;
+    if (pixels.size() != 640u * 480u)
+        std::fprintf(stderr, "%s: no picture to write\n", path.c_str());
+    else if (!platform::render::WritePng(path, pixels.data(), 640, 480, 640 * 4, &reason))
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
 }
 
 } // namespace treebench
@@ -79,7 +94,8 @@ private:
 };
 
 void RealTreeFrame(benchmark::State& state) {
-    SoftwareReplay replay(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(0));
+    SoftwareReplay replay(threads);
     if (!replay.Ready()) {
         state.SkipWithError("the frame could not be recorded or replayed");
         return;
@@ -94,6 +110,7 @@ void RealTreeFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(count.Count()) / (frame - first);
     state.counters["draws"] = recorded.draws;
     state.counters["triangles"] = static_cast<double>(recorded.triangles);
+    treebench::WritePictureIfAsked("RealTreeFrame", rendertest::ReplayedPicture(recorded, threads));
 }
 
 BENCHMARK(RealTreeFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

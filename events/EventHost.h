@@ -17,6 +17,8 @@ public:
     virtual HWND MainWindow() const = 0;
     // The program runs and is in front.
     virtual bool Live() const = 0;
+    // The program runs: its shutdown has not begun.
+    virtual bool Running() const = 0;
     virtual INT ScreenWidth() const = 0;
     virtual INT ScreenHeight() const = 0;
     virtual World& Scene() = 0;

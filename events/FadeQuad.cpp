@@ -24,11 +24,16 @@ bool FadeQuad::Init(HDC, IDirect3DDevice9*, int screenWidth, int screenHeight)
     return true;
 }
 
-// The closing states are what later drawers expect; the cull mode is
-// deliberately left clockwise.
 void FadeQuad::Draw(IDirect3DDevice9* device, const Matrix4&, int alpha)
 {
-    const D3DCOLOR colour = (static_cast<D3DCOLOR>(alpha) << 24) | 0x00FFFFFFu;
+    DrawTinted(device, alpha, 0x00FFFFFFu);
+}
+
+// The closing states are what later drawers expect; the cull mode is
+// deliberately left clockwise.
+void FadeQuad::DrawTinted(IDirect3DDevice9* device, int alpha, D3DCOLOR rgb)
+{
+    const D3DCOLOR colour = (static_cast<D3DCOLOR>(alpha) << 24) | (rgb & 0x00FFFFFFu);
     for (FadeVertex& v : vertices)
         v.colour = colour;
     device->SetTexture(0, nullptr);

@@ -19,6 +19,8 @@ public:
     bool Init(HDC dc, IDirect3DDevice9* device, int width, int height);
     // `transform` is not used: the corners are in screen pixels already.
     void Draw(IDirect3DDevice9* device, const Matrix4& transform, int alpha);
+    // The same veil in another colour (0x00RRGGBB).
+    void DrawTinted(IDirect3DDevice9* device, int alpha, D3DCOLOR rgb);
 
     int width;
     int height;

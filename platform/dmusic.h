@@ -41,6 +41,10 @@ struct IDirectMusicPerformance8 : IUnknown {
                                   REFERENCE_TIME startTime, IDirectMusicSegmentState** segmentState, IUnknown* from,
                                   IUnknown* audioPath) = 0;
     virtual HRESULT SetGlobalParam(REFGUID parameter, void* data, DWORD size) = 0;
+    // Stops `segment` at once, or everything playing when it is null; the
+    // state, time and flags are not used.
+    virtual HRESULT Stop(IDirectMusicSegment8* segment, IDirectMusicSegmentState* segmentState, MUSIC_TIME time,
+                         DWORD flags) = 0;
     virtual HRESULT CloseDown() = 0;
 };
 

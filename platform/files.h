@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,6 +70,18 @@ std::FILE* OpenRegularText(const char* systemName, std::size_t limit, FileCheck*
 // reading in binary only when it is a regular file; null with `problem`
 // ("not a regular file", or the system's reason) otherwise.
 std::FILE* OpenRegularPath(const std::string& path, std::string* problem);
+
+// The whole of the regular file at `path` (a path of this file system), at
+// most `limit` bytes: opened without waiting, so that a FIFO or a device in
+// its place cannot hold the caller up, and checked on the open descriptor, so
+// that what was checked is what is read. False with `problem` set ("not a
+// regular file", "file larger than N MB", "the file changed while it was
+// read", or the system's reason) and errno as the failing call left it.
+bool ReadRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* bytes,
+                     std::string* problem);
+// The same for one of the system's names, found as OpenFile finds it.
+bool ReadSystemFile(const char* systemName, std::size_t limit, std::vector<std::uint8_t>* bytes,
+                    std::string* problem);
 
 // Removes the file behind one of the system's names, as it would be opened
 // for writing (never the target of a symbolic link). False, errno set, when

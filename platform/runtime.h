@@ -36,6 +36,7 @@ struct RuntimeOptions {
     bool keepRunning = false;    // draw and listen whatever window has the focus; full screen takes it back
     bool forgetVoices = false;   // remove the voice memory file as each cycle ends and at exit
     std::string status;          // serve the status page at [ADDRESS:]PORT when set
+    std::string hours;           // opening hours in local time; empty: open all the time
 };
 
 RuntimeOptions& Options();
@@ -52,6 +53,14 @@ std::uint32_t NextFrameExpected(std::uint32_t now);
 // A frame began at `now`; a frame ended.
 void NoteFrameBegun(std::uint32_t now);
 void NoteFrameEnded();
+// The application runs no frame before the clock time `time` (it rests):
+// the pump's wait may last until then. The next frame's beginning ends it.
+void HoldFramesUntil(std::uint32_t time);
+
+// The application rests (closed for the night): the layer lets go of what
+// only a live piece needs (the speakers) and takes it again when it wakes.
+void SetResting(bool resting);
+bool Resting();
 
 // Start-up failures: the part of the layer that failed notes what and which
 // file or device; the entry point prints the last note.

@@ -41,10 +41,15 @@ constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_USER = 0x0400;
 
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
+
+// WM_SYSCOMMAND: the monitor's power, lParam -1 on, 1 low power, 2 off. The
+// default window procedure asks the window system for it.
+constexpr WPARAM SC_MONITORPOWER = 0xF170;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;

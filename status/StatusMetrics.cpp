@@ -11,6 +11,8 @@ std::string StatusMetrics(const StatusSnapshot& s, const platform::http::Process
     m.Sample("quorin_start_time_seconds", static_cast<double>(s.startMs) / 1000.0);
     m.Family("quorin_visitors_total", "counter", "Visitors whose voice started a tree since the start.");
     m.Sample("quorin_visitors_total", static_cast<double>(s.visitorsTotal));
+    m.Family("quorin_open", "gauge", "Whether the piece is open (1) or closed for its opening hours (0).");
+    m.Sample("quorin_open", s.state == PieceState::Closed ? 0 : 1);
     m.Family("quorin_state", "gauge", "What the piece is doing: 1 for the current state, 0 for the others.");
     for (int state = 0; state < kPieceStates; ++state)
         m.Sample("quorin_state", static_cast<int>(s.state) == state ? 1 : 0,

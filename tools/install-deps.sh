@@ -11,9 +11,9 @@ PACKAGES=(
     libegl-dev libgl-dev libopengl-dev
     xvfb openbox wmctrl xdotool x11-utils
     pulseaudio pulseaudio-utils
-    imagemagick python3 time valgrind
+    imagemagick python3 time valgrind faketime tzdata
     clang libclang-rt-14-dev
-    libsystemd-dev dpkg-dev systemd man-db
+    libsystemd-dev dpkg-dev systemd man-db lintian mmdebstrap
     libavcodec-dev libavformat-dev libswscale-dev libswresample-dev ffmpeg
     libmicrohttpd-dev chromium prometheus
     g++-aarch64-linux-gnu qemu-user-static

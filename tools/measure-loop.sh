@@ -2,8 +2,11 @@
 # Measures what the loop costs: the processor time of the installation at
 # rest in a window under Xvfb (title gone, no visitor), with openbox and with
 # no window manager, and with openbox again with --status and the status page
-# open in a headless browser; the frames per second of a headless run of the demo
-# voice that writes no pictures; and the wall time --dump adds per frame.
+# open in a headless browser; the processor time, resident memory and frames
+# per second while the demo voice grows a tree, in the 640 x 480 window and
+# full screen at 1920 x 1080 and 3840 x 2160 (no window manager); the frames
+# per second of a headless run of the demo voice that writes no pictures; and
+# the wall time --dump adds per frame.
 # The program runs pinned to the given cores (taskset), so that runs compare on a
 # shared machine; repeat the script and interleave builds to see the spread.
 # usage: tools/measure-loop.sh QUORIN_BINARY [SECONDS] [CORES]   (CORES: a taskset list, default 3-4)
@@ -35,6 +38,31 @@ idle_percent() {
     kill -TERM "$pid"
     wait_for_exit "$pid" 60
     awk -v t=$((after - before)) -v hz="$HZ" -v s="$SECONDS_TO_MEASURE" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+
+# While the demo voice grows a tree (from 8 s after the start, the tree
+# growing, to 16 s, grown whole): the percent of one core the process takes,
+# its resident memory then, and the frames a second over the run's first
+# 330 frames (the title, the visit and the tree; 19.6 when every frame is on
+# time). $1: the screen's size; the rest: the program's options.
+full_tree() {
+    local size=$1 pid before after rss start end
+    shift
+    start_x_session "$size" none
+    start=$(date +%s.%N)
+    SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --quiet --voice "$SOURCE/examples/voice.wav" --frames 330 "$@" \
+        2>/dev/null &
+    pid=$!
+    sleep 8
+    before=$(ticks "$pid")
+    sleep 8
+    after=$(ticks "$pid")
+    rss=$(awk '/^VmRSS/ { print int($2 / 1024) }' "/proc/$pid/status")
+    wait_for_exit "$pid" 120
+    end=$(date +%s.%N)
+    stop_x_session
+    awk -v t=$((after - before)) -v hz="$HZ" -v rss="$rss" -v a="$start" -v b="$end" \
+        'BEGIN { printf "%.1f %% of one core, %d MB resident, %.1f frames a second", 100 * t / hz / 8, rss, 330 / (b - a) }'
 }
 
 # Seconds of wall time of a headless run.
@@ -70,6 +98,11 @@ kill "$WM_PID" 2>/dev/null
 wait "$WM_PID" 2>/dev/null || true
 WM_PID=
 echo "at rest in the window, no window manager: $(idle_percent) % of one core"
+stop_x_session
+
+echo "full tree, 640 x 480 window: $(full_tree 1280x800 --windowed)"
+echo "full tree, full screen 1920 x 1080: $(full_tree 1920x1080)"
+echo "full tree, full screen 3840 x 2160: $(full_tree 3840x2160)"
 
 echo "headless, no pictures: $("$SOURCE/tools/headless-speed.sh" "$(dirname "$QUORIN")" 5 "$CORES")"
 DUMPED=300

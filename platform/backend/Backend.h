@@ -40,6 +40,9 @@ struct Backend {
     // Null entries where the backend has no sound devices at all.
     std::unique_ptr<sound::CaptureSource> (*OpenMicrophone)(const std::string& wanted, std::string* problem);
     std::unique_ptr<sound::Output> (*OpenSpeakers)(const std::string& wanted, std::string* problem);
+    // Wakes the monitor that shows `hwnd`, or puts it to sleep, where the
+    // window system can; where it cannot, one log line says so.
+    void (*SetScreenPower)(HWND hwnd, bool on);
 };
 
 // Sleeps until one of the descriptors is ready or the time has passed (a

@@ -32,10 +32,13 @@ void ShowCursor(bool) {}
 
 void Present(HWND, const std::uint32_t*, int, int, int, int) {}
 
-// Only the pump's own descriptors can wake a wait; there are no sound devices.
+void SetScreenPower(HWND, bool) {}
+
+// Only the pump's own descriptors can wake a wait; there are no sound
+// devices, and no screen whose power could change.
 const Backend none = {
     "none",     Init,    Quit,    CreateWindow, DestroyWindow, ShowWindow, PumpEvents, WaitForDescriptors,
-    ShowCursor, Present, nullptr, nullptr,
+    ShowCursor, Present, nullptr, nullptr,      SetScreenPower,
 };
 
 } // namespace

@@ -9,12 +9,20 @@ namespace {
 
 bool simulated = false;
 std::uint32_t simulatedNow = 0;
+std::int64_t simulatedEpochMs = 0; // the wall time at simulated 0
 
 std::int64_t MonotonicNanoseconds()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+std::int64_t RealWallMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 std::uint32_t MonotonicMilliseconds()
@@ -34,6 +42,7 @@ void UseSimulatedClock(std::uint32_t start)
 {
     simulated = true;
     simulatedNow = start;
+    simulatedEpochMs = RealWallMilliseconds() - start;
 }
 
 bool IsSimulated()
@@ -50,6 +59,11 @@ void Advance(std::uint32_t milliseconds)
 std::uint32_t Now()
 {
     return simulated ? simulatedNow : MonotonicMilliseconds();
+}
+
+std::int64_t WallMilliseconds()
+{
+    return simulated ? simulatedEpochMs + simulatedNow : RealWallMilliseconds();
 }
 
 std::int64_t NanosecondsUntil(std::uint32_t time)

@@ -509,4 +509,83 @@ std::FILE* OpenRegularPath(const std::string& path, std::string* problem)
     return file;
 }
 
+namespace {
+
+struct OpenDescriptor {
+    int fd;
+    ~OpenDescriptor()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+bool Refused(std::string* problem, const std::string& text, int error)
+{
+    *problem = text;
+    errno = error;
+    return false;
+}
+
+// Reads up to `size` bytes; fewer only at the end of the file.
+bool ReadUpTo(int fd, std::uint8_t* into, std::size_t size, std::size_t* got, std::string* problem)
+{
+    *got = 0;
+    while (*got < size) {
+        const ssize_t n = read(fd, into + *got, size - *got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Refused(problem, std::strerror(errno), errno);
+        if (n == 0)
+            break;
+        *got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadOpenedFile(const std::string& path, int extraFlags, std::size_t limit, std::vector<std::uint8_t>* bytes,
+                    std::string* problem)
+{
+    const OpenDescriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags)};
+    const int fd = file.fd;
+    if (fd < 0)
+        return Refused(problem, std::strerror(errno), errno);
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return Refused(problem, std::strerror(errno), errno);
+    if (!S_ISREG(info.st_mode))
+        return Refused(problem, "not a regular file", EINVAL);
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
+        return Refused(problem, "file larger than " + std::to_string(limit / (1024 * 1024)) + " MB", EFBIG);
+    // One byte more than the size tells a file that grew since.
+    bytes->resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t got = 0;
+    if (!ReadUpTo(fd, bytes->data(), bytes->size(), &got, problem))
+        return false;
+    if (got != static_cast<std::size_t>(info.st_size))
+        return Refused(problem, "the file changed while it was read", EAGAIN);
+    bytes->resize(got);
+    return true;
+}
+
+} // namespace
+
+bool ReadRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>* bytes,
+                     std::string* problem)
+{
+    return ReadOpenedFile(path, 0, limit, bytes, problem);
+}
+
+bool ReadSystemFile(const char* systemName, std::size_t limit, std::vector<std::uint8_t>* bytes,
+                    std::string* problem)
+{
+    if (OpenRefused(systemName))
+        return Refused(problem, std::strerror(EACCES), EACCES);
+    const std::string path = MapSystemPath(systemName);
+    if (path.empty())
+        return Refused(problem, std::strerror(EACCES), EACCES);
+    return ReadOpenedFile(path, IsDriveRootName(systemName) ? O_NOFOLLOW : 0, limit, bytes, problem);
+}
+
 } // namespace platform

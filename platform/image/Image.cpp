@@ -1,8 +1,6 @@
 #include "platform/image/Image.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "platform/files.h"
 
@@ -11,18 +9,12 @@ namespace {
 
 // The largest file a valid image can need: an uncompressed 32-bit BMP at the
 // size limit, its headers and a full palette.
-constexpr long kMaxFileBytes = static_cast<long>(kMaxImageSide) * kMaxImageSide * 4 + 4096;
+constexpr std::size_t kMaxFileBytes = static_cast<std::size_t>(kMaxImageSide) * kMaxImageSide * 4 + 4096;
 
 bool ReadWholeFile(const char* systemName, std::vector<std::uint8_t>* bytes)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenFile(systemName, "rb"), std::fclose);
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
-    long size = std::ftell(file.get());
-    if (size <= 0 || size > kMaxFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
-    bytes->resize(static_cast<std::size_t>(size));
-    return std::fread(bytes->data(), 1, bytes->size(), file.get()) == bytes->size();
+    std::string problem;
+    return platform::ReadSystemFile(systemName, kMaxFileBytes, bytes, &problem);
 }
 
 } // namespace

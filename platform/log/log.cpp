@@ -20,22 +20,6 @@ const char* program = "";
 bool enabled = true;
 bool quiet = false;
 
-// Milliseconds since the epoch, by the wall clock.
-long long WallMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// The wall time of the first line on the simulated clock; the simulated time
-// is added to it.
-long long SimulatedEpochMs()
-{
-    static const long long start = WallMs();
-    return start;
-}
-
 struct TailLine {
     char text[256];
 };
@@ -115,7 +99,7 @@ bool Enabled(Level level)
 
 long long NowMs()
 {
-    return clock::IsSimulated() ? SimulatedEpochMs() + clock::Now() : WallMs();
+    return clock::WallMilliseconds();
 }
 
 void KeepTail()

@@ -1,223 +1,120 @@
 #include "platform/record/Recorder.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <climits>
+#include <filesystem>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/faults.h"
 #include "platform/log.h"
 #include "platform/multimedia.h"
-#include "platform/record/Container.h"
-#include "platform/record/Queue.h"
-#include "platform/record/Timeline.h"
+#include "platform/record/Module.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Output.h"
 
 namespace platform::record {
 namespace {
 
-// Eight frames (under half a second of the piece) and five seconds of sound
-// may wait for the encoders.
-constexpr int kFrameSlots = 8;
-constexpr int kSoundSlots = 240;
-constexpr int kSoundSlotFrames = 1024;
+const Module* module = nullptr;
+bool moduleTried = false;
+bool recording = false;
+bool startTried = false;
+unsigned generation = 0; // of the recording running now, so that a tap of an earlier one stays silent
 
-struct Recording {
-    // A recording still running when the process ends is finished too.
-    ~Recording()
-    {
-        if (!worker.joinable())
-            return;
-        queue.Close();
-        worker.join();
-    }
-
-    std::string path;
-    int width = 0;
-    int height = 0;
-    Queue queue;
-    std::thread worker;
-    long framesLeftOut = 0; // on the real clock, for want of room in the queue
-    // The worker's results, read once it has ended.
-    long frames = 0;
-    std::int64_t durationMs = 0;
-    std::string failure;
-};
-
-std::unique_ptr<Recording> current;
-unsigned generation = 0;
-
-std::string Seconds(std::int64_t milliseconds)
+void HostInfo(const char* text)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(milliseconds) / 1000.0);
-    return text;
+    log::Info("%s", text);
 }
 
-// The worker's side: frames wait one step, until the next one tells how long
-// they were on screen; sound goes to the encoder in whole packets as far as
-// the video in the file reaches, and at the end exactly to the video's end.
-class Worker {
-public:
-    explicit Worker(Recording& recording) : recording(recording), queue(recording.queue) {}
-
-    void Run()
-    {
-        for (Queue::Item item = queue.Pop(); item.kind != Queue::Kind::End; item = queue.Pop()) {
-            if (item.kind == Queue::Kind::Sound)
-                TakeSound(item);
-            else
-                TakeFrame(item);
-        }
-        End();
-    }
-
-private:
-    void TakeSound(Queue::Item item)
-    {
-        const SoundSlot& sound = queue.Sound(item.slot);
-        if (!failed)
-            timeline.AddSound(sound.tapStart, sound.firstFrame, sound.samples.data(), sound.frames);
-        queue.Release(item);
-        WriteSound(false);
-    }
-
-    void TakeFrame(Queue::Item item)
-    {
-        if (!failed && !opened)
-            Open();
-        if (failed) {
-            queue.Release(item);
-            return;
-        }
-        FrameTime settled;
-        if (timeline.FrameShown(queue.Frame(item.slot).shownAt, &settled))
-            WriteHeld(settled);
-        held = item;
-        WriteSound(false);
-    }
-
-    void Open()
-    {
-        opened = true;
-        if (!container.Open(recording.path, queue.FrameWidth(), queue.FrameHeight(), recording.width,
-                            recording.height))
-            Stop();
-    }
-
-    void WriteHeld(const FrameTime& time)
-    {
-        const FrameSlot& frame = queue.Frame(held.slot);
-        const int pitch = queue.FrameWidth() * static_cast<int>(sizeof(std::uint32_t));
-        if (!container.WriteFrame(frame.pixels.data(), pitch, time.start, time.duration))
-            Stop();
-        queue.Release(held);
-        held = Queue::Item{};
-    }
-
-    // Whole packets, never past the video already in the file (so a file cut
-    // short ends with both together); at the end, all.
-    void WriteSound(bool end)
-    {
-        if (failed || !opened)
-            return;
-        const int packet = container.SoundPacketFrames();
-        const std::int64_t limit =
-            end ? timeline.SoundTaken() + timeline.ReadyFrames() : container.VideoEndMs() * kSoundFramesPerMs;
-        while (!failed && timeline.ReadyFrames() > 0) {
-            const int frames = static_cast<int>(std::min<std::int64_t>(packet, timeline.ReadyFrames()));
-            if (timeline.SoundTaken() + frames > limit || (!end && frames < packet))
-                return;
-            if (!container.WriteSound(timeline.ReadySound(), frames))
-                Stop();
-            timeline.Consume(frames);
-        }
-    }
-
-    void End()
-    {
-        FrameTime last;
-        if (held.kind == Queue::Kind::Frame) {
-            if (!failed && timeline.LastFrame(&last))
-                WriteHeld(last);
-            else
-                queue.Release(held);
-        }
-        if (!failed && opened) {
-            timeline.EndSound();
-            WriteSound(true);
-            if (!container.Finish())
-                Stop();
-        }
-        recording.frames = container.FramesWritten();
-        recording.durationMs = container.VideoEndMs();
-    }
-
-    // Writing failed: the file is finished as it stands, and the recording
-    // takes nothing more.
-    void Stop()
-    {
-        if (failed)
-            return;
-        failed = true;
-        container.Finish();
-        std::string reason = container.Error();
-        if (container.Playable())
-            reason += "; the video ends after " + std::to_string(container.FramesWritten()) + " frames (" +
-                      Seconds(container.VideoEndMs()) + ")";
-        recording.failure = reason;
-        queue.Refuse(reason);
-    }
-
-    Recording& recording;
-    Queue& queue;
-    Timeline timeline;
-    Container container;
-    Queue::Item held;
-    bool opened = false;
-    bool failed = false;
-};
-
-void Work(Recording* recording)
+void HostOutputFailure(const char* file, const char* reason)
 {
-    Worker(*recording).Run();
+    NoteOutputFailure(file, reason);
 }
 
-bool Start()
+bool HostFaultActive(const char* point, long* code)
 {
-    const RuntimeOptions& options = Options();
-    auto recording = std::make_unique<Recording>();
-    recording->path = options.recordFile;
-    recording->width = options.recordWidth;
-    recording->height = options.recordHeight;
-    if (!recording->queue.Init(kFrameSlots, kSoundSlots, kSoundSlotFrames))
+    return faults::Active(point, code);
+}
+
+const Host kHost = {HostInfo, HostOutputFailure, HostFaultActive};
+
+std::string ProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return ".";
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+// Beside the program first (a build, or a copy with its module), then where
+// an installation keeps its private libraries.
+std::vector<std::string> ModuleFolders()
+{
+    const std::filesystem::path folder = ProgramFolder();
+    return {folder.string(), (folder / QUORIN_RECORD_MODULE_FOLDER).lexically_normal().string()};
+}
+
+const Module* OpenModule(std::string* problem)
+{
+    const std::vector<std::string> folders = ModuleFolders();
+    for (const std::string& folder : folders) {
+        const std::string path = folder + "/" + kModuleFile;
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            *problem = std::string("the recorder cannot be loaded (FFmpeg's libraries are needed for --record): ") +
+                       dlerror();
+            return nullptr;
+        }
+        auto* entry = reinterpret_cast<const Module* (*)()>(dlsym(library, "QuorinRecordModule"));
+        const Module* found = entry ? entry() : nullptr;
+        if (!found || found->interface != kModuleInterface) {
+            *problem = "the recorder " + path + " belongs to another build of the program";
+            dlclose(library);
+            return nullptr;
+        }
+        return found;
+    }
+    *problem = "the recorder is not installed: no " + std::string(kModuleFile) + " in " + folders[0] + "/ or " +
+               folders[1] + "/";
+    return nullptr;
+}
+
+// The module for this run's recording, opened once; a module that cannot be
+// had is told then.
+bool HaveModule()
+{
+    if (module || moduleTried || Options().recordFile.empty())
+        return module != nullptr;
+    moduleTried = true;
+    std::string problem;
+    module = OpenModule(&problem);
+    if (!module)
+        NoteOutputFailure(Options().recordFile, problem);
+    return module != nullptr;
+}
+
+// The recording of this run, started on first use: false when none was asked
+// for or it could not start.
+bool Recording()
+{
+    if (recording || startTried || Options().recordFile.empty())
+        return recording;
+    startTried = true;
+    if (!HaveModule())
         return false;
-    // The encoders' own chatter would break the one-line-per-event log.
-    av_log_set_level(AV_LOG_QUIET);
-    recording->worker = std::thread(Work, recording.get());
-    current = std::move(recording);
-    ++generation;
-    log::Info("recording the run to %s", current->path.c_str());
-    return true;
-}
-
-// The recording of this run, started on first use; null when none was asked for.
-Recording* Current()
-{
-    if (!current && (Options().recordFile.empty() || !Start()))
-        return nullptr;
-    return current.get();
-}
-
-void TellRefusal(Recording& recording)
-{
-    std::string reason;
-    if (recording.queue.TakeRefusal(&reason))
-        NoteOutputFailure(recording.path, reason);
+    const RuntimeOptions& options = Options();
+    recording = module->Start(&kHost, options.recordFile.c_str(), options.recordWidth, options.recordHeight);
+    if (recording)
+        ++generation;
+    return recording;
 }
 
 bool Waits()
@@ -232,10 +129,9 @@ public:
 
     void Write(const std::int16_t* frames, int count) override
     {
-        if (!current || generation != tapGeneration)
+        if (!recording || generation != tapGeneration)
             return;
-        TellRefusal(*current);
-        current->queue.PushSound(start, written, frames, count, Waits());
+        module->AddSound(start, written, frames, count, Waits());
         written += count;
     }
 
@@ -247,39 +143,36 @@ private:
 
 } // namespace
 
+void UseModule(const Module* given)
+{
+    module = given;
+}
+
+void Open()
+{
+    HaveModule();
+}
+
 void AddFrame(const std::uint32_t* pixels, int width, int height, int pitchBytes)
 {
-    Recording* recording = Current();
-    if (!recording)
-        return;
-    TellRefusal(*recording);
-    if (!recording->queue.PushFrame(pixels, width, height, pitchBytes, timeGetTime(), Waits()) &&
-        !recording->queue.Refusing())
-        ++recording->framesLeftOut;
+    if (Recording())
+        module->AddFrame(pixels, width, height, pitchBytes, timeGetTime(), Waits());
 }
 
 std::unique_ptr<sound::Output> OpenSoundTap()
 {
-    if (!Current())
+    if (!Recording())
         return nullptr;
     return std::make_unique<SoundTap>();
 }
 
 void Finish()
 {
-    if (!current)
-        return;
-    current->queue.Close();
-    if (current->worker.joinable())
-        current->worker.join();
-    TellRefusal(*current);
-    if (current->failure.empty() && current->frames > 0)
-        log::Info("recorded %s: %ld frames, %s", current->path.c_str(), current->frames,
-                  Seconds(current->durationMs).c_str());
-    if (current->framesLeftOut > 0)
-        log::Info("recording %s: %ld frames left out, the encoder fell behind", current->path.c_str(),
-                  current->framesLeftOut);
-    current.reset();
+    if (recording)
+        module->Finish();
+    recording = false;
+    startTried = false;
+    moduleTried = false;
 }
 
 } // namespace platform::record

@@ -28,6 +28,34 @@ int VertexCount(Primitive primitive, int primitives) {
     return 0;
 }
 
+// The fields of a vertex the pipeline reads, side by side: lighting is
+// never on, so a normal is never read, and the tree's vertices are a third
+// normal.
+VertexLayout PackedLayout(const VertexLayout& layout) {
+    VertexLayout packed = layout;
+    int offset = layout.pretransformed ? 16 : 12;
+    if (layout.diffuseOffset >= 0) {
+        packed.diffuseOffset = offset;
+        offset += 4;
+    }
+    if (layout.texCoordOffset >= 0) {
+        packed.texCoordOffset = offset;
+        offset += 8;
+    }
+    packed.stride = offset;
+    return packed;
+}
+
+void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
+                  std::uint8_t* to) {
+    const int position = layout.pretransformed ? 16 : 12;
+    for (int i = 0; i < count; ++i, from += layout.stride, to += packed.stride) {
+        std::memcpy(to, from, static_cast<std::size_t>(position));
+        if (layout.diffuseOffset >= 0) std::memcpy(to + packed.diffuseOffset, from + layout.diffuseOffset, 4);
+        if (layout.texCoordOffset >= 0) std::memcpy(to + packed.texCoordOffset, from + layout.texCoordOffset, 8);
+    }
+}
+
 } // namespace
 
 int ResolveThreads(int threads) {
@@ -58,8 +86,6 @@ void SoftRenderer::Batch::Clear() {
 SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
     recording_.Reserve();
-    inHand_.Reserve();
-    lastFrame_.draws.Reserve();
 }
 
 // The workers may still be setting up a batch that refers to this object.
@@ -68,7 +94,6 @@ SoftRenderer::~SoftRenderer() { pool_.Wait(); }
 bool SoftRenderer::Resize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
     Finish();
-    lastFrame_.valid = false;
     width_ = width;
     height_ = height;
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
@@ -80,6 +105,8 @@ bool SoftRenderer::Resize(int width, int height) {
 
 void SoftRenderer::SetViewport(const Viewport& viewport) {
     if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return;
+    // The frame's batches do not say which viewport they were drawn in.
+    if (frameBatches_ > 0 || !recording_.commands.empty()) frameComparable_ = false;
     Execute();
     viewport_ = viewport;
 }
@@ -108,18 +135,25 @@ int SoftRenderer::Bands() const { return (height_ + kBandRows - 1) / kBandRows; 
 void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     Execute();
     pendingClear_ = ClearCall{true, flags, colour, z, viewport_};
+    frameClear_ = pendingClear_;
     frameComparable_ = true;
+    frameBatches_ = 0;
+    holding_ = last_.valid && SameClear(last_.clear, frameClear_);
+}
+
+bool SoftRenderer::SameClear(const ClearCall& a, const ClearCall& b) {
+    return a.flags == b.flags && a.colour == b.colour && std::memcmp(&a.z, &b.z, sizeof a.z) == 0 &&
+           std::memcmp(&a.viewport, &b.viewport, sizeof a.viewport) == 0;
+}
+
+void SoftRenderer::ClearBand(const ClearCall& clear, int band) {
+    const int bands = Bands();
+    ClearRows(MakeTarget(), clear.viewport, band * height_ / bands, (band + 1) * height_ / bands,
+              (clear.flags & D3DCLEAR_TARGET) != 0, clear.colour, (clear.flags & D3DCLEAR_ZBUFFER) != 0, clear.z);
 }
 
 void SoftRenderer::RunClear(const ClearCall& clear) {
-    Target target = MakeTarget();
-    bool color = (clear.flags & D3DCLEAR_TARGET) != 0;
-    bool depth = (clear.flags & D3DCLEAR_ZBUFFER) != 0;
-    auto clearBand = [&](int band) {
-        int bands = Bands();
-        ClearRows(target, clear.viewport, band * height_ / bands, (band + 1) * height_ / bands, color, clear.colour,
-                  depth, clear.z);
-    };
+    auto clearBand = [&](int band) { ClearBand(clear, band); };
     pool_.Run(Bands(), clearBand);
 }
 
@@ -207,22 +241,26 @@ bool SoftRenderer::Draws(const float* matrix, Primitive primitive, int primitive
 void SoftRenderer::Record(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
                           const void* vertices, const VertexLayout& layout) {
     const int vertexCount = VertexCount(primitive, primitiveCount);
-    std::size_t bytes = static_cast<std::size_t>(vertexCount) * layout.stride;
-    if (BatchFull(bytes, primitiveCount)) {
-        frameComparable_ = false;
-        Launch();
-    }
+    const VertexLayout packed = PackedLayout(layout);
+    std::size_t bytes = static_cast<std::size_t>(vertexCount) * packed.stride;
+    if (BatchFull(bytes, primitiveCount)) CloseBatch();
 
     Command command;
     command.vertexOffset = static_cast<std::uint32_t>(recording_.vertexData.size());
     command.vertexCount = vertexCount;
     command.primitiveCount = primitiveCount;
     command.primitive = primitive;
-    command.layout = layout;
+    command.layout = packed;
     command.state = RecordState(state);
     command.matrix = RecordMatrix(matrix);
     const auto* source = static_cast<const std::uint8_t*>(vertices);
-    recording_.vertexData.insert(recording_.vertexData.end(), source, source + bytes);
+    std::vector<std::uint8_t>& data = recording_.vertexData;
+    if (packed.stride == layout.stride) {
+        data.insert(data.end(), source, source + bytes);
+    } else {
+        data.resize(data.size() + bytes);
+        PackVertices(source, vertexCount, layout, packed, data.data() + command.vertexOffset);
+    }
     recording_.commands.push_back(command);
     recording_.triangles += primitiveCount;
 }
@@ -235,7 +273,7 @@ void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t 
     // which the triangles of a draw nearly always share.
     SetupGroup::TexelCache& cache = group.texelCache;
     if (!cache.valid || cache.state != command.state || cache.flat != flat || cache.argb != argb) {
-        const bool textured = TexelMatters(inHand_.states[command.state], flat, argb);
+        const bool textured = TexelMatters(inHand_->states[command.state], flat, argb);
         cache = SetupGroup::TexelCache{true, command.state, flat, argb, textured};
     }
     input.textured = cache.textured;
@@ -248,7 +286,7 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
     input.top = std::max(viewport_.y, 0);
     input.right = std::min(viewport_.x + viewport_.width, width_) - 1;
     input.bottom = std::min(viewport_.y + viewport_.height, height_) - 1;
-    input.cull = inHand_.states[command.state].cull;
+    input.cull = inHand_->states[command.state].cull;
     input.winding = 0;
     const std::uint32_t* argb = group.argb.data();
     bool oneColor = true;
@@ -320,13 +358,14 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
         group.vertices.resize(n);
         group.argb.resize(n);
         group.projected.resize(n);
-        group.snapped.resize(n);
-        group.clipCodes.resize(n);
+        group.snapped.resize(n + kStripReadAhead);
+        group.clipCodes.resize(n + kStripReadAhead);
+        group.candidates.resize((n + 63) / 64);
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
-    ProcessVertices(inHand_.vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &inHand_.matrices[command.matrix], group.vertices.data(), group.argb.data());
+    ProcessVertices(inHand_->vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
+                    &inHand_->matrices[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
                     group.projected.data(), group.snapped.data(), group.clipCodes.data());
     SetupInput input = CommandInput(command, group);
@@ -337,10 +376,14 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
         for (int i = 0; i < triangles; ++i) EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
         break;
     case Primitive::TriangleStrip:
-        // Every other triangle of a strip is turned round to keep one winding.
-        for (int i = 0; i < triangles; ++i) {
-            if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
-            else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
+        FindStripCandidates(group.snapped.data(), group.clipCodes.data(), triangles, input, group.candidates.data());
+        for (int word = 0; word * 64 < triangles; ++word) {
+            for (std::uint64_t bits = group.candidates[word]; bits != 0; bits &= bits - 1) {
+                const int i = word * 64 + __builtin_ctzll(bits);
+                // Every other triangle of a strip is turned round to keep one winding.
+                if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
+                else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
+            }
         }
         break;
     case Primitive::TriangleFan:
@@ -352,7 +395,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
 void SoftRenderer::SetUpGroup(SetupGroup& group) {
     group.triangleCount = 0;
     group.texelCache.valid = false;
-    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(inHand_.commands[i], group);
+    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(inHand_->commands[i], group);
     BinTriangles(group);
 }
 
@@ -386,7 +429,7 @@ void SoftRenderer::RasterBand(int band) {
             // Another thread set the triangles up: fetch the next few while this one is drawn.
             if (k + kPrefetchAhead < end) __builtin_prefetch(&group.triangles[group.bandTriangles[k + kPrefetchAhead]]);
             const Triangle& t = group.triangles[group.bandTriangles[k]];
-            RasterTriangle(t, inHand_.states[t.state], rows, target);
+            RasterTriangle(t, inHand_->states[t.state], rows, target);
         }
     }
 }
@@ -395,95 +438,132 @@ void SoftRenderer::RasterBand(int band) {
 // goes: what the next frame shows cannot be taken from this one then.
 void SoftRenderer::Finish() {
     Execute();
-    lastFrame_.valid = false;
+    last_.valid = false;
 }
 
 void SoftRenderer::FinishFrame() {
-    const bool comparable = frameComparable_ && pendingClear_.pending;
+    // Asked again with nothing new since: the frame stays what it was.
+    if (!frameComparable_ && !holding_ && !pendingClear_.pending && recording_.commands.empty()) {
+        DrawBatchInHand();
+        return;
+    }
+    if (frameComparable_) {
+        CloseBatch();
+        if (holding_ && frameBatches_ == last_.batches &&
+            std::memcmp(&last_.viewport, &viewport_, sizeof viewport_) == 0) {
+            // A repeat of the last frame: its pixels are already there.
+            pendingClear_.pending = false;
+            holding_ = false;
+            frameComparable_ = false;
+            return;
+        }
+    }
+    const bool keep = frameComparable_;
     frameComparable_ = false;
-    if (comparable && RepeatsLastFrame()) {
-        pendingClear_.pending = false;
+    Execute();
+    last_ = keep ? LastFrame{true, frameClear_, viewport_, frameBatches_} : LastFrame{};
+}
+
+bool SoftRenderer::SameDraws(const Batch& a, const Batch& b) {
+    auto sameBytes = [](const auto& x, const auto& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+    };
+    return a.triangles == b.triangles && a.commands == b.commands && a.states == b.states &&
+           sameBytes(a.matrices, b.matrices) && sameBytes(a.vertexData, b.vertexData);
+}
+
+void SoftRenderer::CloseBatch() {
+    if (recording_.commands.empty()) return;
+    if (holding_ && frameBatches_ < last_.batches && SameDraws(recording_, *frame_[frameBatches_])) {
+        ++frameBatches_;
         recording_.Clear();
         return;
     }
-    if (comparable) KeepAsLastFrame();
-    else lastFrame_.valid = false;
-    Execute();
+    DrawHeldBatches();
+    LaunchRecorded();
 }
 
-bool SoftRenderer::RepeatsLastFrame() const {
-    const RecordedFrame& last = lastFrame_;
-    auto sameBytes = [](const auto& a, const auto& b) {
-        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-    };
-    const ClearCall& clear = pendingClear_;
-    const Batch& draws = recording_;
-    return last.valid && last.clear.flags == clear.flags && last.clear.colour == clear.colour &&
-           std::memcmp(&last.clear.z, &clear.z, sizeof clear.z) == 0 &&
-           std::memcmp(&last.clear.viewport, &clear.viewport, sizeof clear.viewport) == 0 &&
-           std::memcmp(&last.viewport, &viewport_, sizeof viewport_) == 0 &&
-           sameBytes(last.draws.vertexData, draws.vertexData) && last.draws.commands == draws.commands &&
-           last.draws.states == draws.states && sameBytes(last.draws.matrices, draws.matrices);
+void SoftRenderer::DrawHeldBatches() {
+    if (!holding_) return;
+    holding_ = false;
+    for (int k = 0; k < frameBatches_; ++k) Launch(static_cast<std::size_t>(k));
 }
 
-// Copies into buffers kept from frame to frame: after the first frames
-// nothing is allocated.
-void SoftRenderer::KeepAsLastFrame() {
-    lastFrame_.valid = true;
-    lastFrame_.clear = pendingClear_;
-    lastFrame_.viewport = viewport_;
-    lastFrame_.draws = recording_;
+// The recorded batch takes the place of the last frame's at its position,
+// whose buffers record the next one: nothing is copied, and the last frame
+// is no longer whole. A frame that cannot be compared with the next keeps
+// none of its batches: they take turns in two places, so that draws finished
+// one by one (a texture changed after each) need no more.
+void SoftRenderer::LaunchRecorded() {
+    const std::size_t place = frameComparable_ ? static_cast<std::size_t>(frameBatches_) : (inHandPlace_ == 0 ? 1 : 0);
+    while (frame_.size() <= place) {
+        frame_.push_back(std::make_unique<Batch>());
+        frame_.back()->Reserve();
+    }
+    Batch& slot = *frame_[place];
+    last_.valid = false;
+    std::swap(slot, recording_);
+    recording_.Clear();
+    ++frameBatches_;
+    Launch(place);
 }
 
 void SoftRenderer::Execute() {
-    frameComparable_ = frameComparable_ && recording_.commands.empty();
-    Launch();
+    if (!recording_.commands.empty() || (holding_ && frameBatches_ > 0)) frameComparable_ = false;
+    DrawHeldBatches();
+    if (!recording_.commands.empty()) LaunchRecorded();
+    RunPendingClear();
     DrawBatchInHand();
+}
+
+// Drawing anything means the buffers no longer hold the last frame alone.
+void SoftRenderer::RunPendingClear() {
+    if (!pendingClear_.pending) return;
+    pendingClear_.pending = false;
+    last_.valid = false;
+    RunClear(pendingClear_);
 }
 
 // Splits the batch in hand between the set-up groups by triangle count.
 void SoftRenderer::SplitIntoGroups() {
-    int groups = static_cast<int>(std::min(groups_.size(), inHand_.commands.size()));
+    int groups = static_cast<int>(std::min(groups_.size(), inHand_->commands.size()));
     std::size_t command = 0;
     int done = 0;
     for (int g = 0; g < groups; ++g) {
         SetupGroup& group = groups_[g];
         group.firstCommand = command;
-        int target = static_cast<int>(static_cast<long long>(inHand_.triangles) * (g + 1) / groups);
-        while (command < inHand_.commands.size() && (done < target || command == group.firstCommand)) {
-            done += inHand_.commands[command].primitiveCount;
+        int target = static_cast<int>(static_cast<long long>(inHand_->triangles) * (g + 1) / groups);
+        while (command < inHand_->commands.size() && (done < target || command == group.firstCommand)) {
+            done += inHand_->commands[command].primitiveCount;
             ++command;
         }
-        if (g == groups - 1) command = inHand_.commands.size();
+        if (g == groups - 1) command = inHand_->commands.size();
         group.endCommand = command;
     }
     groupsInUse_ = groups;
 }
 
-void SoftRenderer::Launch() {
+// A pending clear runs beside the batch's setup, which touches no pixel,
+// and before its rasterising: the workers do both without the caller.
+void SoftRenderer::Launch(std::size_t place) {
     DrawBatchInHand();
-    if (pendingClear_.pending) {
+    const bool clearing = pendingClear_.pending;
+    if (clearing) {
         pendingClear_.pending = false;
-        RunClear(pendingClear_);
+        last_.valid = false;
     }
-    if (recording_.commands.empty()) return;
-    std::swap(inHand_, recording_);
-    recording_.Clear();
+    inHandPlace_ = place;
+    inHand_ = frame_[place].get();
     SplitIntoGroups();
-    auto setUp = [](void* self, int g) {
+    auto setUp = [](void* self, int job) {
         auto* renderer = static_cast<SoftRenderer*>(self);
-        renderer->SetUpGroup(renderer->groups_[g]);
+        if (job < renderer->groupsInUse_) renderer->SetUpGroup(renderer->groups_[job]);
+        else renderer->ClearBand(renderer->pendingClear_, job - renderer->groupsInUse_);
     };
-    pool_.Start(groupsInUse_, setUp, this);
-    setupStarted_ = true;
+    auto raster = [](void* self, int band) { static_cast<SoftRenderer*>(self)->RasterBand(band); };
+    pool_.Start(groupsInUse_ + (clearing ? Bands() : 0), setUp, Bands(), raster, this);
 }
 
-void SoftRenderer::DrawBatchInHand() {
-    if (!setupStarted_) return;
-    setupStarted_ = false;
-    pool_.Wait();
-    auto raster = [this](int band) { RasterBand(band); };
-    pool_.Run(Bands(), raster);
-}
+void SoftRenderer::DrawBatchInHand() { pool_.Wait(); }
 
 } // namespace platform::render

@@ -3,16 +3,20 @@
 // processing, clipping and setup split the batch's draws between threads;
 // rasterising splits the rows into blocks, each drawing the triangles that
 // reach it in submission order, so the picture does not depend on the
-// number of threads. A full batch is set up by the workers while the caller
-// records the next one, which then rasterises it with them before handing
-// on the next. All buffers are kept from frame to frame. A frame that repeats
-// the last one call for call (a clear, then the same draws of the same
-// vertices with the same states, and no texture touched since) is not drawn
-// again: its pixels are already there. A waiting installation draws such
-// frames for as long as nobody comes.
+// number of threads. A full batch is set up and then rasterised by the
+// workers while the caller records the next one; the caller joins in only
+// when that one is full too (or the frame's pixels are asked for). All
+// buffers are kept from frame to frame. A frame that repeats the last one
+// call for call (a clear, then the same draws of the same vertices with the
+// same states, and no texture touched since) is not drawn again: its pixels
+// are already there. Its batches are compared with the last frame's as they
+// fill and held back while they match. A waiting installation draws such
+// frames for as long as nobody comes, and a tree grown whole stands still
+// for a second before it dissolves.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/render/Pipeline.h"
@@ -80,12 +84,13 @@ private:
         void Reserve();
         void Clear();
     };
-    // What a frame asked for, kept to tell whether the next frame repeats it.
-    struct RecordedFrame {
+    // What the last frame asked for, to tell whether the next one repeats
+    // it; its batches are the first `batches` of frame_.
+    struct LastFrame {
         bool valid = false;
         ClearCall clear;
         Viewport viewport;
-        Batch draws;
+        int batches = 0;
     };
     // One thread's share of a batch's set-up work and what it produced, on
     // cache lines no other thread writes.
@@ -97,6 +102,7 @@ private:
         std::vector<ScreenVertex> projected;
         std::vector<FixedPoint> snapped;
         std::vector<std::uint8_t> clipCodes;
+        std::vector<std::uint64_t> candidates;  // a strip's triangles that may draw, a bit each
         struct TexelCache {
             bool valid = false;
             std::uint16_t state = 0;
@@ -119,19 +125,30 @@ private:
     };
 
     const float* WorldViewProjection(const DrawState& state);
-    // Runs the pending clear and the recorded draws. A run in the middle of a
-    // frame means the frame cannot be compared with the last one.
+    // Runs the pending clear and everything recorded or held back, and
+    // returns when it is drawn. A run in the middle of a frame means the
+    // frame cannot be compared with the last one.
     void Execute();
-    // Draws the batch in hand, runs the pending clear, and starts setting up
-    // the recorded draws as the next batch in hand without waiting for it.
-    void Launch();
+    // Waits for the batch in hand to be drawn and starts drawing the batch
+    // at `place` in frame_, after the pending clear, as the next batch in
+    // hand without waiting for it.
+    void Launch(std::size_t place);
     void SplitIntoGroups();
+    // Joins in drawing the batch in hand and returns when it is drawn.
     void DrawBatchInHand();
+    void ClearBand(const ClearCall& clear, int band);
     void RunClear(const ClearCall& clear);
+    void RunPendingClear();
     // The end of a frame: its pixels are asked for.
     void FinishFrame();
-    bool RepeatsLastFrame() const;
-    void KeepAsLastFrame();
+    static bool SameClear(const ClearCall& a, const ClearCall& b);
+    static bool SameDraws(const Batch& a, const Batch& b);
+    // The recorded draws are a batch of the frame: held back while the frame
+    // repeats the last one so far, else drawn.
+    void CloseBatch();
+    // The frame turns out not to repeat the last one: the batches held back are drawn.
+    void DrawHeldBatches();
+    void LaunchRecorded();
     bool BatchFull(std::size_t vertexBytes, int triangles) const;
     // Whether a draw can put anything on the screen; decodes its vertex format into `layout`.
     bool Draws(const float* matrix, Primitive primitive, int primitiveCount, const void* vertices, std::uint32_t fvf,
@@ -166,14 +183,20 @@ private:
     std::vector<std::uint16_t> depth_;
     WorkerPool pool_;
 
-    // Each on cache lines of its own: the caller fills one while the workers
-    // read the other.
+    // On cache lines of its own: the caller fills it while the workers read
+    // the batch in hand.
     alignas(64) Batch recording_;
-    alignas(64) Batch inHand_;   // being set up or rasterised
-    alignas(64) bool setupStarted_ = false;  // the batch in hand is set up but not yet rasterised
+    // This frame's batches so far, then the last frame's after them (those
+    // of a frame that cannot be compared take turns in the first two places).
+    alignas(64) std::vector<std::unique_ptr<Batch>> frame_;
+    int frameBatches_ = 0;             // of frame_, this frame's (held back or drawn)
+    const Batch* inHand_ = nullptr;    // being set up or rasterised
+    std::size_t inHandPlace_ = 0;      // its place in frame_
     ClearCall pendingClear_;
-    bool frameComparable_ = false;  // a clear, then one batch, so far this frame
-    RecordedFrame lastFrame_;
+    ClearCall frameClear_;             // the clear this frame began with
+    bool frameComparable_ = false;     // a clear, and no run in the middle, so far this frame
+    bool holding_ = false;             // this frame's batches so far are the last frame's, and none is drawn
+    LastFrame last_;
     std::vector<SetupGroup> groups_;
     int groupsInUse_ = 0;
 

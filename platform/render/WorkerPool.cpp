@@ -1,5 +1,6 @@
 #include "platform/render/WorkerPool.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/log.h"
@@ -66,16 +67,36 @@ WorkerPool::~WorkerPool() {
     for (std::thread& t : workers_) t.join();
 }
 
+// Jobs are handed out in order, the first step's before the second's: a
+// thread that takes a job of the second step waits only for the first
+// step's jobs still running.
 void WorkerPool::TakeJobs() {
-    for (int i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < count_;
-         i = nextJob_.fetch_add(1, std::memory_order_relaxed))
-        job_(context_, i);
+    const int total = count_ + thenCount_;
+    for (int i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < total;
+         i = nextJob_.fetch_add(1, std::memory_order_relaxed)) {
+        if (i < count_) {
+            job_(context_, i);
+            if (firstStepDone_.fetch_add(1, std::memory_order_release) + 1 == count_ && thenCount_ > 0)
+                firstStepDone_.notify_all();
+        } else {
+            AwaitFirstStep();
+            thenJob_(context_, i - count_);
+        }
+    }
 }
 
-void WorkerPool::Begin(int count, Job job, void* context) {
+void WorkerPool::AwaitFirstStep() {
+    for (int done = firstStepDone_.load(std::memory_order_acquire); done != count_;)
+        done = AwaitChange(firstStepDone_, done);
+}
+
+void WorkerPool::Begin(int count, Job job, int thenCount, Job thenJob, void* context) {
     job_ = job;
+    thenJob_ = thenJob;
     context_ = context;
     count_ = count;
+    thenCount_ = thenCount;
+    firstStepDone_.store(0, std::memory_order_relaxed);
     nextJob_.store(0, std::memory_order_relaxed);
     idleWorkers_.store(0);
     generation_.fetch_add(1, std::memory_order_release);
@@ -94,14 +115,19 @@ void WorkerPool::Run(int count, Job job, void* context) {
     Wait();
 }
 
-void WorkerPool::Start(int count, Job job, void* context) {
+void WorkerPool::Start(int count, Job job, void* context) { Start(count, job, 0, nullptr, context); }
+
+void WorkerPool::Start(int count, Job job, int thenCount, Job thenJob, void* context) {
     Wait();
-    if (count <= 0) return;
-    if (workers_.empty() || count == 1) {
+    count = std::max(count, 0);
+    thenCount = std::max(thenCount, 0);
+    if (count + thenCount == 0) return;
+    if (workers_.empty() || count + thenCount == 1) {
         for (int i = 0; i < count; ++i) job(context, i);
+        for (int i = 0; i < thenCount; ++i) thenJob(context, i);
         return;
     }
-    Begin(count, job, context);
+    Begin(count, job, thenCount, thenJob, context);
     started_ = true;
 }
 

@@ -39,18 +39,26 @@ public:
     // and returns when all are done; it must come before the next run and
     // before `context` goes.
     void Start(int count, Job job, void* context);
+    // The same, and once all those are done, thenJob(context, i) for every
+    // i in [0, thenCount): two steps, the second reading what the first
+    // wrote, with no need for the caller between them.
+    void Start(int count, Job job, int thenCount, Job thenJob, void* context);
     void Wait();
 
 private:
-    void Begin(int count, Job job, void* context);
+    void Begin(int count, Job job, int thenCount, Job thenJob, void* context);
     void WorkerLoop();
     void TakeJobs();
     void AwaitWorkers();
+    void AwaitFirstStep();
 
     std::vector<std::thread> workers_;
     Job job_ = nullptr;
+    Job thenJob_ = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
+    int thenCount_ = 0;
+    std::atomic<int> firstStepDone_{0};
     bool started_ = false;  // a background run has not been waited for
     std::atomic<int> nextJob_{0};
     std::atomic<int> idleWorkers_{0};

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "platform/render/lanes.h"
 
 namespace platform::render {
 
@@ -60,6 +63,51 @@ bool CoversAPixel(const Triangle& t) {
         for (int k = 0; k < 3; ++k) row[k] += down[k];
     }
     return false;
+}
+
+using lanes::I32x4;
+using lanes::Splat;
+
+QUORIN_HOT I32x4 Min(I32x4 a, I32x4 b) { return lanes::Select(a < b, a, b); }
+QUORIN_HOT I32x4 Max(I32x4 a, I32x4 b) { return lanes::Select(a > b, a, b); }
+
+// Corners k, k + 1, k + 2 and k + 3 of a strip, their x and y in lanes.
+struct CornerLanes {
+    I32x4 x, y;
+};
+
+QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k) {
+    static_assert(sizeof(FixedPoint) == 8);
+    CornerLanes c;
+    std::int32_t xy[8];
+    std::memcpy(xy, snapped + k, sizeof xy);
+    c.x = I32x4{xy[0], xy[2], xy[4], xy[6]};
+    c.y = I32x4{xy[1], xy[3], xy[5], xy[7]};
+    return c;
+}
+
+// The four triangles from `first` on whose pixel bounds hold a pixel centre,
+// as FindPixelBounds decides it, one bit each.
+QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, const SetupInput& input) {
+    const CornerLanes a = LoadCorners(snapped, first), b = LoadCorners(snapped, first + 1),
+                      c = LoadCorners(snapped, first + 2);
+    auto ceilPixel = [](I32x4 fixed) { return -((-fixed) >> kSubpixelBits); };
+    auto floorPixel = [](I32x4 fixed) { return fixed >> kSubpixelBits; };
+    const I32x4 minX = Max(ceilPixel(Min(Min(a.x, b.x), c.x)), Splat(input.left));
+    const I32x4 maxX = Min(floorPixel(Max(Max(a.x, b.x), c.x)), Splat(input.right));
+    const I32x4 minY = Max(ceilPixel(Min(Min(a.y, b.y), c.y)), Splat(input.top));
+    const I32x4 maxY = Min(floorPixel(Max(Max(a.y, b.y), c.y)), Splat(input.bottom));
+    return static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY)));
+}
+
+// The four triangles from `first` on with a corner that needs clipping, one bit each.
+QUORIN_HOT unsigned NeedClipping(const std::uint8_t* clipCodes, int first) {
+    std::uint64_t codes;
+    std::memcpy(&codes, clipCodes + first, sizeof codes);
+    const std::uint64_t any = codes | codes >> 8 | codes >> 16;
+    unsigned bits = 0;
+    for (int lane = 0; lane < 4; ++lane) bits |= ((any >> (8 * lane)) & 0xFFu) != 0 ? 1u << lane : 0u;
+    return bits;
 }
 
 } // namespace
@@ -144,6 +192,17 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         }
     }
     return true;
+}
+
+void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
+                         const SetupInput& input, std::uint64_t* candidates) {
+    static_assert(kStripReadAhead >= 5, "eight clip codes from the last group's first triangle reach 5 past the end");
+    std::fill_n(candidates, (triangles + 63) / 64, std::uint64_t{0});
+    for (int first = 0; first < triangles; first += 4) {
+        std::uint64_t lanes = BoundsHoldACentre(snapped, first, input) | NeedClipping(clipCodes, first);
+        if (triangles - first < 4) lanes &= (1u << (triangles - first)) - 1;
+        candidates[first / 64] |= lanes << (first % 64);
+    }
 }
 
 } // namespace platform::render

@@ -100,6 +100,16 @@ inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const Fi
     b.maxY = std::min(input.bottom, floorPixel(max3(p0.y, p1.y, p2.y)));
     return b.minX <= b.maxX && b.minY <= b.maxY;
 }
+// setup.cpp: sets a bit in `candidates` (64 triangles a word, from bit 0)
+// for each triangle of a strip (triangle i has corners i, i + 1 and i + 2)
+// that may draw: one with a corner that needs clipping, or whose pixel
+// bounds (FindPixelBounds) hold a pixel centre. The others, most of a far
+// tree's, draw nothing. Four triangles are told apart at a time, so
+// `snapped` and `clipCodes` are read up to kStripReadAhead entries past the
+// strip's last corner (which need not hold anything).
+constexpr int kStripReadAhead = 8;
+void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
+                         const SetupInput& input, std::uint64_t* candidates);
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0,
                    FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
 

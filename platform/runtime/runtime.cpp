@@ -14,6 +14,9 @@ struct FrameRhythm {
     std::uint32_t shortestGap = 0;
 };
 FrameRhythm rhythm;
+bool framesHeld = false;
+std::uint32_t framesHeldUntil = 0;
+bool resting = false;
 std::string lastFailure;
 bool outputFailed = false;
 
@@ -32,6 +35,8 @@ long FrameIndex()
 
 std::uint32_t NextFrameExpected(std::uint32_t now)
 {
+    if (framesHeld && static_cast<std::int32_t>(framesHeldUntil - now) > 0)
+        return framesHeldUntil;
     if (rhythm.begun < 2)
         return now + 1;
     const std::uint32_t expected = rhythm.lastBegin + rhythm.shortestGap - 1;
@@ -40,6 +45,7 @@ std::uint32_t NextFrameExpected(std::uint32_t now)
 
 void NoteFrameBegun(std::uint32_t now)
 {
+    framesHeld = false;
     const std::uint32_t gap = now - rhythm.lastBegin;
     if (rhythm.begun == 1 || (rhythm.begun > 1 && gap < rhythm.shortestGap))
         rhythm.shortestGap = gap;
@@ -50,6 +56,22 @@ void NoteFrameBegun(std::uint32_t now)
 void NoteFrameEnded()
 {
     ++frameIndex;
+}
+
+void HoldFramesUntil(std::uint32_t time)
+{
+    framesHeld = true;
+    framesHeldUntil = time;
+}
+
+void SetResting(bool rest)
+{
+    resting = rest;
+}
+
+bool Resting()
+{
+    return resting;
 }
 
 void NoteFailure(const std::string& text)
@@ -84,6 +106,8 @@ void ResetRunState()
     Options() = RuntimeOptions{};
     frameIndex = 0;
     rhythm = FrameRhythm{};
+    framesHeld = false;
+    resting = false;
     lastFailure.clear();
     outputFailed = false;
 }

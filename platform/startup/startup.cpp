@@ -84,6 +84,7 @@ bool StartRuntime()
         return false;
     }
     render::StartTrace();
+    record::Open();
     service::Start();
     return true;
 }

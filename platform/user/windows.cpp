@@ -188,9 +188,11 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return hwnd->windowProc(hwnd, message, wParam, lParam);
 }
 
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM)
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE)
         DestroyWindow(hwnd);
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MONITORPOWER && IsLive(hwnd))
+        platform::CurrentBackend().SetScreenPower(hwnd, lParam == -1);
     return 0;
 }

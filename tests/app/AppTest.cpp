@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/App.h"
+#include "events/Event.h"
+#include "events/EventManager.h"
 #include "platform/core/clock.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -29,6 +33,21 @@ protected:
         const long before = platform::FrameIndex();
         app.Tick();
         return platform::FrameIndex() != before;
+    }
+
+    // Every day's hours from `fromHours` to `toHours` after the local time now.
+    static std::string HoursFromNow(int fromHours, int toHours)
+    {
+        const std::time_t now = std::time(nullptr);
+        char spec[32];
+        std::tm from{};
+        std::tm to{};
+        const std::time_t start = now + fromHours * 3600;
+        const std::time_t end = now + toHours * 3600;
+        localtime_r(&start, &from);
+        localtime_r(&end, &to);
+        std::snprintf(spec, sizeof spec, "%02d:%02d-%02d:%02d", from.tm_hour, from.tm_min, to.tm_hour, to.tm_min);
+        return spec;
     }
 };
 
@@ -138,4 +157,38 @@ TEST_F(AppTest, KeepRunningStaysActiveWithoutTheFocus)
     EXPECT_EQ(LoseAndRegainTheFocus(app, 1),
               "quorin: another window has the focus; the piece goes on (--keep-running)\n"
               "quorin: the window has the focus again\n");
+}
+
+// Outside its hours the App starts closed: the microphone is not opened, one
+// black frame is drawn, and then a frame comes once a second, which the
+// pump's wait is told of.
+TEST_F(AppTest, ClosedTheMicrophoneStaysShutAndFramesComeOnceASecond)
+{
+    platform::Options().hours = HoursFromNow(2, 3);
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    EXPECT_FALSE(app.venueHours.Open());
+    EXPECT_EQ(app.waveCapture.device, nullptr);
+    ASSERT_NE(TheEventManager().current, nullptr);
+    EXPECT_STREQ(TheEventManager().current->name, "EventClosed");
+    const std::pair<std::uint32_t, bool> ticks[] = {{0, false}, {51, true}, {102, false}, {1051, false}, {1052, true}};
+    for (const auto& [at, runs] : ticks)
+        EXPECT_EQ(TickAt(app, at), runs) << "at " << at;
+    EXPECT_EQ(platform::NextFrameExpected(1100), 2053u);
+    EXPECT_EQ(app.venueHours.StatusText().rfind("closed until ", 0), 0u) << app.venueHours.StatusText();
+    EXPECT_GT(app.venueHours.OpensAtMs(), 0);
+}
+
+TEST_F(AppTest, InsideItsHoursTheAppStartsWithTheTitleAndTheMicrophone)
+{
+    platform::Options().hours = HoursFromNow(-1, 1);
+    App app;
+    ASSERT_TRUE(app.Init(nullptr, SW_SHOW)) << app.StartupFailure();
+    EXPECT_TRUE(app.venueHours.Open());
+    EXPECT_NE(app.waveCapture.device, nullptr);
+    EXPECT_STREQ(TheEventManager().current->name, "EventTitle");
+    const std::pair<std::uint32_t, bool> ticks[] = {{0, false}, {51, true}, {102, true}};
+    for (const auto& [at, runs] : ticks)
+        EXPECT_EQ(TickAt(app, at), runs) << "at " << at;
+    EXPECT_GT(app.venueHours.ClosesAtMs(), 0);
 }

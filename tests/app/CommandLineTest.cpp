@@ -72,6 +72,8 @@ TEST(CommandLine, BadCommandLinesAreErrorsNamingTheProblem)
         {{"--voice", "no-such-voice.wav"}, "no-such-voice.wav"},
         {{"--status", "example.org:8080"}, "example.org:8080"},
         {{"--status", "0"}, "--status"},
+        {{"--hours", "mon-fri 10:00-18:00, sat 25:00-26:00"}, "bad --hours: \"25:00-26:00\""},
+        {{"--hours", ""}, "--hours"},
     };
     for (const auto& c : cases) {
         const CommandLine line = Parse(c.arguments);
@@ -116,6 +118,15 @@ TEST(CommandLine, TheUsageNamesEveryOptionAndNoOther)
     for (const std::string& name : named)
         EXPECT_NE(std::find(taken.begin(), taken.end(), name), taken.end())
             << name << " is in the usage but the parser does not take it";
+}
+
+TEST(CommandLine, OpeningHoursAreKeptAsGiven)
+{
+    const char* spec = "mon-fri 10:00-18:00, sat,sun 11:00-17:00";
+    const CommandLine line = Parse({"--hours", spec});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+    EXPECT_EQ(line.options.hours, spec);
+    EXPECT_EQ(Parse({}).options.hours, "");
 }
 
 TEST(CommandLine, AVideoIsNamedForItsContainerAndSizedInEvenPixels)

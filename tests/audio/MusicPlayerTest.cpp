@@ -46,6 +46,10 @@ public:
             std::memcpy(&volume, data, 4);
         return S_OK;
     }
+    HRESULT Stop(IDirectMusicSegment8*, IDirectMusicSegmentState*, MUSIC_TIME, DWORD) override
+    {
+        return ++calls, S_OK;
+    }
     HRESULT CloseDown() override { return ++calls, S_OK; }
 
     int calls = 0;
@@ -302,6 +306,26 @@ TEST_F(MusicPlayerTest, DestroyingTheSegmentStopsItsSound)
     });
     EXPECT_EQ(out[2 * (99 * kFramesPerMs)], 800);
     EXPECT_EQ(out[2 * (100 * kFramesPerMs)], 0);
+}
+
+// Closing for the night silences whatever plays, at the very millisecond,
+// and the player stays ready for the next segment.
+TEST_F(MusicPlayerTest, StopAllSilencesEverythingAtOnceAndPlayingGoesOn)
+{
+    const std::vector<std::int16_t> out = Recorded([&] {
+        SoundSegment segment;
+        LoadSegment(segment, "long.wav", std::vector<std::int16_t>(kRate, 700));
+        EXPECT_TRUE(segment.Play(true, true));
+        audiotest::PumpUntil(100);
+        player.StopAll();
+        audiotest::PumpUntil(200);
+        EXPECT_TRUE(segment.Play(true, false));
+        audiotest::PumpUntil(300);
+    });
+    EXPECT_EQ(out[2 * (99 * kFramesPerMs)], 700);
+    EXPECT_EQ(out[2 * (100 * kFramesPerMs)], 0);
+    EXPECT_EQ(out[2 * (199 * kFramesPerMs)], 0);
+    EXPECT_EQ(out[2 * (250 * kFramesPerMs)], 700) << "played again after the stop";
 }
 
 // A full disk: the sound file stops at the write that fails, with one line

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The installed program, as a venue runs it: installed into a scratch prefix,
-# started from an empty directory with its settings and state in per-user
-# folders of their own, under a service manager's notify socket. The image
+# The installed program, as a venue runs it: installed into a scratch prefix
+# (where it records through its installed module), started from an empty
+# directory with its settings and state in per-user folders of their own,
+# under a service manager's notify socket. The image
 # server its settings name gets the registration, the voice memory lands in
 # the state folder, the service manager hears READY, WATCHDOG and STOPPING,
 # and nothing is written anywhere else.
@@ -14,7 +15,8 @@ PREFIX=$WORK/prefix
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" 2>&1 || { cat "$WORK/install.txt"; fail "cmake --install failed"; exit 1; }
 for installed in bin/quorin bin/quorin-imageserver share/quorin/data/title.png share/quorin/data/logo.x \
     share/quorin/examples/voice.wav lib/systemd/user/quorin.service lib/systemd/user/quorin-imageserver.service \
-    share/quorin/autostart/quorin.desktop share/man/man1/quorin.1; do
+    share/quorin/autostart/quorin.desktop share/man/man1/quorin.1.gz lib/quorin/quorin-record.so \
+    lib/quorin/service-step share/doc/quorin/copyright; do
     [ -s "$PREFIX/$installed" ] || fail "$installed was not installed"
 done
 grep -qx "ExecStart=$PREFIX/bin/quorin --reconnect --keep-running \$QUORIN_OPTIONS" "$PREFIX/lib/systemd/user/quorin.service" ||
@@ -27,6 +29,10 @@ MANPATH=$PREFIX/share/man XDG_RUNTIME_DIR=$runtime systemd-analyze verify --user
     >"$WORK/verify.txt" 2>&1 || { cat "$WORK/verify.txt"; fail "systemd-analyze does not accept the units"; }
 rm -rf "$runtime"
 "$PREFIX/bin/quorin" --help | grep -q "local/state/quorin" || fail "--help does not say where the program writes"
+# The installed program finds its recorder in the prefix's lib/quorin/.
+"$PREFIX/bin/quorin" --headless --frames 30 --record "$WORK/installed.mp4" >"$WORK/record.txt" 2>&1 && [ -s "$WORK/installed.mp4" ] ||
+    { cat "$WORK/record.txt"; fail "the installed program does not record"; }
+rm -f "$WORK/installed.mp4"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 "$SOURCE/tests/system/lib/fake_imageserver.py" --port "$port" --slots 2 --for 20 >"$WORK/server.txt" 2>&1 &

@@ -44,6 +44,7 @@ public:
         }
         return S_OK;
     }
+    HRESULT Stop(IDirectMusicSegment8*, IDirectMusicSegmentState*, MUSIC_TIME, DWORD) override { return S_OK; }
     HRESULT CloseDown() override { return S_OK; }
 
     std::vector<LONG> volumes;

@@ -1,91 +1,25 @@
 #include "tools/imageserver/PictureReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <algorithm>
+#include <cerrno>
+
+#include "platform/files.h"
 
 namespace {
 
 // Larger files are refused unread: a folder anyone can drop files into must
 // not exhaust the server's memory. The decoders refuse images whose header
 // claims more than the budget allows before they allocate anything.
-constexpr off_t kMaxFileBytes = 64L * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 64L * 1024 * 1024;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads up to `size` bytes; fewer only at the end of the file.
-bool ReadUpTo(int fd, std::uint8_t* into, std::size_t size, std::size_t* got, std::string* error)
-{
-    *got = 0;
-    while (*got < size) {
-        const ssize_t n = read(fd, into + *got, size - *got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *error = std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        *got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The file is opened without blocking, so that a FIFO or a device swapped in
-// for a picture cannot hold the open, and it is checked on the descriptor
-// itself, so that what was checked is what is read.
+// The file is read whole, as a regular file of at most kMaxFileBytes; a
+// failure for want of descriptors or memory may pass by the picture's next turn.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error, bool* passing)
 {
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        *passing = errno == EMFILE || errno == ENFILE || errno == ENOMEM;
-        *error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (fstat(file.get(), &info) != 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        *error = "not a regular file";
-        return false;
-    }
-    if (info.st_size > kMaxFileBytes) {
-        *error = "file larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB";
-        return false;
-    }
-    // One byte more than the size tells a file that grew since.
-    bytes->resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t got = 0;
-    if (!ReadUpTo(file.get(), bytes->data(), bytes->size(), &got, error))
-        return false;
-    if (got != static_cast<std::size_t>(info.st_size)) {
-        *error = "the file changed while it was read";
-        return false;
-    }
-    bytes->resize(got);
-    return true;
+    if (platform::ReadRegularFile(path, kMaxFileBytes, bytes, error))
+        return true;
+    *passing = errno == EMFILE || errno == ENFILE || errno == ENOMEM;
+    return false;
 }
 
 } // namespace

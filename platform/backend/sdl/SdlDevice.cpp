@@ -127,10 +127,29 @@ void SdlDevice::CloseDevice()
     device = 0;
 }
 
+bool SdlDevice::Rest(bool rest)
+{
+    if (rest == resting || !acquired)
+        return false;
+    resting = rest;
+    if (resting) {
+        openBeforeRest = device != 0;
+        CloseDevice();
+        return false;
+    }
+    nextLook = 0;
+    const char* listed = Listed();
+    if (listed && OpenNamed(*listed ? listed : nullptr, nullptr))
+        return true;
+    if (openBeforeRest)
+        log::Error("%s: %s lost; going on without it until it returns", role, Shown().c_str());
+    return false;
+}
+
 bool SdlDevice::Watch()
 {
     const std::uint64_t now = SDL_GetTicks64();
-    if (!acquired || now < nextLook)
+    if (!acquired || resting || now < nextLook)
         return false;
     nextLook = now + (device != 0 ? kLookEveryMilliseconds : kRetryEveryMilliseconds);
     if (device != 0) {

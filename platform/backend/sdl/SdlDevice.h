@@ -28,6 +28,10 @@ public:
     // Looks at most a few times a second whether the device went away or
     // came back; true when it was opened again just now.
     bool Watch();
+    // Closes the device while the program rests, and opens it again when
+    // the rest ends; true when it was opened again just now. A device not
+    // there at the end of the rest is told lost, and Watch brings it back.
+    bool Rest(bool resting);
     // The open device; 0 while it is away.
     SDL_AudioDeviceID Id() const { return device; }
     const std::string& Name() const { return name; }
@@ -50,6 +54,8 @@ private:
     SDL_AudioSpec spec;
     std::string name; // the device opened first, by SDL's name for it
     bool acquired = false;
+    bool resting = false;
+    bool openBeforeRest = false;
     SDL_AudioDeviceID device = 0;
     std::uint64_t nextLook = 0;
 };

@@ -58,6 +58,13 @@ void SpeakerOutput::QueueSilence(int frames)
     SDL_QueueAudio(device.Id(), silence.data(), static_cast<Uint32>(frames) * kFrameBytes);
 }
 
+// A device left open plays silence through its own thread all night.
+void SpeakerOutput::Rest(bool resting)
+{
+    if (device.Rest(resting))
+        Start();
+}
+
 void SpeakerOutput::Write(const std::int16_t* frames, int count)
 {
     if (device.Watch())

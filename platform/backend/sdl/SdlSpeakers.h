@@ -20,6 +20,8 @@ public:
     // The playback device `wanted` names (empty: the default).
     static std::unique_ptr<SpeakerOutput> Open(const std::string& wanted, std::string* error);
     void Write(const std::int16_t* frames, int count) override;
+    void Rest(bool resting) override;
+    bool NeedsFeeding() const override { return device.Id() != 0; }
 
 private:
     explicit SpeakerOutput(const std::string& wanted);

@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlLog.h"
 #include "platform/backend/sdl/SdlMicrophone.h"
 #include "platform/backend/sdl/SdlPresenter.h"
+#include "platform/backend/sdl/SdlScreenPower.h"
 #include "platform/backend/sdl/SdlSpeakers.h"
 #include "platform/backend/sdl/SdlWait.h"
 #include "platform/log.h"
@@ -259,9 +260,15 @@ std::unique_ptr<sound::Output> OpenSpeakers(const std::string& wanted, std::stri
     return sound::SpeakerOutput::Open(wanted, problem);
 }
 
+void SetScreenPower(HWND hwnd, bool on)
+{
+    if (hwnd && hwnd->backendData)
+        sdl::SetScreenPower(SdlWindowOf(hwnd), on);
+}
+
 const Backend sdlBackend = {
-    "sdl",      Init,    Quit,           CreateWindow, DestroyWindow, ShowWindow, PumpEvents, Wait,
-    ShowCursor, Present, OpenMicrophone, OpenSpeakers,
+    "sdl",      Init,    Quit,           CreateWindow, DestroyWindow, ShowWindow,     PumpEvents, Wait,
+    ShowCursor, Present, OpenMicrophone, OpenSpeakers, SetScreenPower,
 };
 
 } // namespace

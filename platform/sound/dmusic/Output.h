@@ -15,6 +15,11 @@ class Output {
 public:
     virtual ~Output() = default;
     virtual void Write(const std::int16_t* frames, int count) = 0;
+    // The program rests, or wakes: a device lets its hardware go meanwhile
+    // and takes nothing; a file goes on taking everything.
+    virtual void Rest(bool) {}
+    // Rendering must come often, or the device runs dry.
+    virtual bool NeedsFeeding() const { return false; }
 };
 
 // The file is written without a buffer of the C library's, so that on a

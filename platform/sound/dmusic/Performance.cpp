@@ -81,6 +81,15 @@ bool Performance::OpenOutputs()
     return true;
 }
 
+void Performance::FollowRest()
+{
+    if (resting == Resting())
+        return;
+    resting = Resting();
+    for (const auto& output : outputs)
+        output->Rest(resting);
+}
+
 HRESULT Performance::InitAudio(IDirectMusic** music, IDirectSound** sound, HWND, DWORD, DWORD, DWORD,
                                DMUS_AUDIOPARAMS*)
 {
@@ -131,17 +140,26 @@ void Performance::RenderUntil(std::uint32_t now)
 
 void Performance::PostDue(std::uint32_t now)
 {
-    if (started)
-        RenderUntil(now);
+    if (!started)
+        return;
+    FollowRest();
+    RenderUntil(now);
 }
 
 // The speakers' queue holds some 60 ms: rendering at least this often keeps
-// it well above the level where silence has to be put in.
+// it well above the level where silence has to be put in. A file takes what
+// is rendered whenever it comes, and speakers that rest need nothing.
 void Performance::AddToWait(WaitSet& wait)
 {
     constexpr std::uint32_t kLongestRenderGap = 10;
-    if (started)
-        wait.WakeBy(lastNow + kLongestRenderGap);
+    if (!started)
+        return;
+    for (const auto& output : outputs) {
+        if (output->NeedsFeeding()) {
+            wait.WakeBy(lastNow + kLongestRenderGap);
+            return;
+        }
+    }
 }
 
 HRESULT Performance::PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown*, DWORD flags, REFERENCE_TIME,
@@ -188,6 +206,22 @@ HRESULT Performance::SetGlobalParam(REFGUID parameter, void* data, DWORD size)
     return E_INVALIDARG;
 }
 
+HRESULT Performance::Stop(IDirectMusicSegment8* source, IDirectMusicSegmentState*, MUSIC_TIME, DWORD)
+{
+    if (!started)
+        return DMUS_E_NOT_INIT;
+    if (source) {
+        auto* segment = dynamic_cast<Segment*>(source);
+        if (!segment)
+            return E_INVALIDARG;
+        StopSegment(segment->Id());
+        return S_OK;
+    }
+    RenderUntil(timeGetTime());
+    mixer.StopAll();
+    return S_OK;
+}
+
 void Performance::StopSegment(std::uint64_t segmentId)
 {
     if (!started)
@@ -204,6 +238,7 @@ HRESULT Performance::CloseDown()
     RemoveMessageSource(this);
     mixer.StopAll();
     outputs.clear();
+    resting = false;
     recording = false;
     defaultPath->Release();
     defaultPath = nullptr;

@@ -35,6 +35,8 @@ public:
                           REFERENCE_TIME startTime, IDirectMusicSegmentState** segmentState, IUnknown* from,
                           IUnknown* audioPath) override;
     HRESULT SetGlobalParam(REFGUID parameter, void* data, DWORD size) override;
+    HRESULT Stop(IDirectMusicSegment8* segment, IDirectMusicSegmentState* segmentState, MUSIC_TIME time,
+                 DWORD flags) override;
     HRESULT CloseDown() override;
 
     void PostDue(std::uint32_t now) override;
@@ -44,10 +46,13 @@ public:
 
 private:
     bool OpenOutputs();
+    // Lets the devices go while the program rests, and takes them again.
+    void FollowRest();
     void RenderUntil(std::uint32_t now);
 
     bool started = false;
     std::vector<std::unique_ptr<Output>> outputs;
+    bool resting = false;
     bool recording = false; // a sound file takes every frame
     Mixer mixer;
     AudioPath* defaultPath = nullptr;

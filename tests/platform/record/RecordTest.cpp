@@ -17,9 +17,10 @@ extern "C" {
 
 #include "platform/core/clock.h"
 #include "platform/faults.h"
-#include "platform/record/Queue.h"
+#include "platform/record/module/Recording.h"
+#include "platform/record/module/Queue.h"
 #include "platform/record/Recorder.h"
-#include "platform/record/Timeline.h"
+#include "platform/record/module/Timeline.h"
 #include "platform/runtime.h"
 #include "platform/sound/dmusic/Output.h"
 #include "tests/support/HeadlessRuntime.h"
@@ -209,8 +210,14 @@ TEST(RecordQueue, OnTheSimulatedClockAProducerWaitsForTheWorker)
     EXPECT_EQ(queue.Frame(next.slot).shownAt, 51u);
 }
 
+// The recorder's own objects, linked into the tests, stand in for its module file.
 class RecordingRun : public treetest::VisitorRun {
 protected:
+    void SetUp() override
+    {
+        VisitorRun::SetUp();
+        platform::record::UseModule(&platform::record::RecorderModule());
+    }
     std::string VideoPath() const { return ScratchDirectory() + "/run.mp4"; }
 };
 
@@ -234,7 +241,14 @@ TEST_F(RecordingRun, FramesAllocateNothingWhileRecording)
     EXPECT_FALSE(platform::OutputFailed());
 }
 
-class RecordingFile : public testsupport::HeadlessRuntime {};
+class RecordingFile : public testsupport::HeadlessRuntime {
+protected:
+    void SetUp() override
+    {
+        HeadlessRuntime::SetUp();
+        platform::record::UseModule(&platform::record::RecorderModule());
+    }
+};
 
 // Frames of noise, so each one asks the disk for more room. Answers what the
 // hooks allocated after the first frame.
@@ -317,6 +331,18 @@ TEST_F(RecordingFile, AFileThatCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(platform::OutputFailed());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "quorin: error: cannot write " + path + ": Input/output error");
+}
+
+// An encoder that cannot start (little memory, few processes) is told in one
+// line naming it; the frames that follow go nowhere, and nothing is written.
+TEST_F(RecordingFile, AnEncoderThatCannotStartIsToldOnceAndTheRunGoesOn)
+{
+    const std::string path = ScratchDirectory() + "/unstarted.mp4";
+    const std::vector<std::string> lines = RecordThroughFault(path, "record.OpenEncoder", 1, 0, 30);
+    EXPECT_TRUE(platform::OutputFailed());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "quorin: error: cannot write " + path + ": cannot start the libx264 encoder: Invalid argument");
+    EXPECT_EQ(ReadVideo(path).video, 0);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // The pipeline's drawing rules, checked against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "platform/render/stages.h"
+#include "tests/support/RandomStream.h"
 #include "tests/support/RenderScenes.h"
 
 namespace {
@@ -372,6 +375,53 @@ TEST(ClipCodes, ADrawIsDroppedWhenAllItsVerticesLieBehindTheEyeOrBeyondTheFarPla
     EXPECT_FALSE(strip(-1, -2, -3, 5)) << "the last vertex is in front";
     EXPECT_FALSE(strip(-1, -2, 11, 12)) << "behind and beyond: clipping cuts the near plane first";
     EXPECT_FALSE(strip(-1, std::nanf(""), -3, -4));
+}
+
+// The strip's triangles told apart four at a time are exactly those the
+// one-at-a-time bounds keep, plus those that need clipping: near-degenerate
+// slivers of a far branch around pixel centres, in a clip rectangle that
+// cuts some of them off, with a corner now and then outside the guard band.
+TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClipping) {
+    using namespace platform::render;
+    testsupport::RandomStream random(7);
+    SetupInput input{};
+    input.left = 3;
+    input.top = 2;
+    input.right = 12;
+    input.bottom = 9;
+    for (int triangles : {1, 3, 4, 5, 63, 64, 65, 130}) {
+        const int corners = triangles + 2;
+        std::vector<FixedPoint> snapped(corners + kStripReadAhead);
+        std::vector<std::uint8_t> codes(corners + kStripReadAhead);
+        // A thin strip wandering over the rectangle and past its edges, its corners
+        // less than a pixel from its path, at any sub-pixel offset.
+        int pathX = 8 * kSubpixelScale, pathY = 6 * kSubpixelScale;
+        for (int i = 0; i < corners; ++i) {
+            pathX = std::clamp(pathX + random.Next() % (2 * kSubpixelScale) - kSubpixelScale, 0, 16 * kSubpixelScale);
+            pathY = std::clamp(pathY + random.Next() % (2 * kSubpixelScale) - kSubpixelScale, 0, 12 * kSubpixelScale);
+            snapped[i] = {pathX + random.Next() % kSubpixelScale - kSubpixelScale / 2,
+                          pathY + random.Next() % kSubpixelScale - kSubpixelScale / 2};
+            codes[i] = random.Next() % 23 == 0 ? kNeedsClipping : 0;
+        }
+        std::vector<std::uint64_t> candidates((triangles + 63) / 64);
+        FindStripCandidates(snapped.data(), codes.data(), triangles, input, candidates.data());
+        int kept = 0;
+        for (int i = 0; i < triangles; ++i) {
+            PixelBounds bounds;
+            const bool expected = (codes[i] | codes[i + 1] | codes[i + 2]) != 0 ||
+                                  FindPixelBounds(snapped[i], snapped[i + 1], snapped[i + 2], input, bounds);
+            const bool marked = (candidates[i / 64] >> (i % 64)) & 1u;
+            EXPECT_EQ(marked, expected) << "triangle " << i << " of " << triangles;
+            kept += marked;
+        }
+        if (triangles >= 63) {
+            EXPECT_GT(kept, 0) << "some of them hold a centre";
+            EXPECT_LT(kept, triangles) << "some of them hold none";
+        }
+        if (triangles % 64 != 0) {
+            EXPECT_EQ(candidates.back() >> (triangles % 64), 0u) << "no bit past the strip";
+        }
+    }
 }
 
 } // namespace

@@ -71,4 +71,49 @@ TEST(WorkerPoolTest, AStartedRunGoesOnWithoutTheCallerAndEndsBeforeTheNext) {
     for (int i = 0; i < 12; ++i) EXPECT_EQ(hits[i].load(), 1);
 }
 
+// The second step of a two-step run starts only when every job of the first
+// has ended, and sees what they wrote; the workers run both steps without
+// the caller, on any number of threads.
+TEST(WorkerPoolTest, TheSecondStepOfARunSeesEveryJobOfTheFirstDone) {
+    struct Steps {
+        std::vector<int> written = std::vector<int>(24, 0);
+        std::atomic<int> firstEnded{0};
+        std::atomic<int> secondRan{0};
+        std::atomic<int> early{0};
+        std::atomic<int> wrongSum{0};
+    };
+    for (int threads : {1, 2, 5}) {
+        WorkerPool pool(threads);
+        for (int run = 0; run < 100; ++run) {
+            Steps steps;
+            auto first = [](void* c, int i) {
+                auto* s = static_cast<Steps*>(c);
+                // Uneven jobs, so that some threads reach the second step early.
+                if (i % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                s->written[i] = i + 1;
+                s->firstEnded.fetch_add(1);
+            };
+            auto second = [](void* c, int) {
+                auto* s = static_cast<Steps*>(c);
+                if (s->firstEnded.load() != 24) s->early.fetch_add(1);
+                int sum = 0;
+                for (int v : s->written) sum += v;
+                if (sum != 24 * 25 / 2) s->wrongSum.fetch_add(1);
+                s->secondRan.fetch_add(1);
+            };
+            pool.Start(24, first, 9, second, &steps);
+            if (threads > 1) {
+                // Both steps end without the caller joining in.
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (steps.secondRan.load() < 9 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+            }
+            pool.Wait();
+            ASSERT_EQ(steps.secondRan.load(), 9) << threads << " threads, run " << run;
+            ASSERT_EQ(steps.early.load(), 0) << threads << " threads, run " << run;
+            ASSERT_EQ(steps.wrongSum.load(), 0) << threads << " threads, run " << run;
+        }
+    }
+}
+
 } // namespace

@@ -9,7 +9,9 @@ start_x_session() {
     fd_file=$(mktemp)
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 1 100); do
+    # Up to 30 s each for the server and the window manager: a loaded
+    # machine can take that long.
+    for _ in $(seq 1 300); do
         [ -s "$fd_file" ] && break
         sleep 0.1
     done
@@ -23,7 +25,7 @@ start_x_session() {
     openbox --sm-disable >/dev/null 2>&1 &
     WM_PID=$!
     # The window manager is up once it owns the screen's manager selection.
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         wmctrl -m >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -34,17 +36,14 @@ start_x_session() {
 # An X server that does not end on SIGTERM within 5 s is killed, so that a
 # test never waits on it for good.
 stop_x_session() {
-    local pid
-    for pid in ${WM_PID:-} ${XVFB_PID:-}; do kill "$pid" 2>/dev/null; done
-    for pid in ${WM_PID:-} ${XVFB_PID:-}; do
+    for x_pid in ${WM_PID:-} ${XVFB_PID:-}; do kill "$x_pid" 2>/dev/null || true; done
+    for x_pid in ${WM_PID:-} ${XVFB_PID:-}; do
         for _ in $(seq 1 50); do
-            kill -0 "$pid" 2>/dev/null || break
+            kill -0 "$x_pid" 2>/dev/null || break
             sleep 0.1
         done
-        # Under set -e a failing kill or wait in an exit step ends the
-        # script with an error of bash's own; the server is gone either way.
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        kill -KILL "$x_pid" 2>/dev/null || true
+        wait "$x_pid" 2>/dev/null || true
     done
     WM_PID="" XVFB_PID=""
     return 0

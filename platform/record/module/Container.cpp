@@ -1,4 +1,4 @@
-#include "platform/record/Container.h"
+#include "platform/record/module/Container.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

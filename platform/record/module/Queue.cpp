@@ -1,4 +1,4 @@
-#include "platform/record/Queue.h"
+#include "platform/record/module/Queue.h"
 
 #include <algorithm>
 #include <cstring>

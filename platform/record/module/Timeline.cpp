@@ -1,4 +1,4 @@
-#include "platform/record/Timeline.h"
+#include "platform/record/module/Timeline.h"
 
 #include <algorithm>
 

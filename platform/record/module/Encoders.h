@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -39,6 +40,8 @@ protected:
     bool OpenContext(std::string* error);
     bool Send(const AVFrame* input, std::string* error);
 
+    // Kept apart from the context, which forgets it when opening fails.
+    const AVCodec* codec = nullptr;
     AVCodecContext* context = nullptr;
 };
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/record/Encoders.h"
-#include "platform/record/OutputFile.h"
+#include "platform/record/module/Encoders.h"
+#include "platform/record/module/OutputFile.h"
 
 struct AVFormatContext;
 struct AVPacket;

@@ -1,4 +1,4 @@
-#include "platform/record/Encoders.h"
+#include "platform/record/module/Encoders.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,7 +13,8 @@ extern "C" {
 #include <cstring>
 #include <thread>
 
-#include "platform/record/Timeline.h"
+#include "platform/record/module/Host.h"
+#include "platform/record/module/Timeline.h"
 
 namespace platform::record {
 namespace {
@@ -62,7 +63,7 @@ Encoder::~Encoder()
 
 bool Encoder::Create(const char* name, std::string* error)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    codec = avcodec_find_encoder_by_name(name);
     if (!codec) {
         *error = std::string("no ") + name + " encoder";
         return false;
@@ -77,9 +78,13 @@ bool Encoder::Create(const char* name, std::string* error)
 
 bool Encoder::OpenContext(std::string* error)
 {
-    const int result = avcodec_open2(context, context->codec, nullptr);
+    // Stands in for an encoder that cannot start (little memory, few
+    // processes): the video encoders refuse a time base of zero.
+    if (FaultActive("record.OpenEncoder", nullptr))
+        context->time_base = AVRational{0, 1};
+    const int result = avcodec_open2(context, codec, nullptr);
     if (result < 0) {
-        *error = std::string("cannot start the ") + context->codec->name + " encoder: " + LibavErrorText(result);
+        *error = std::string("cannot start the ") + codec->name + " encoder: " + LibavErrorText(result);
         return false;
     }
     return true;
@@ -89,7 +94,7 @@ bool Encoder::Send(const AVFrame* input, std::string* error)
 {
     const int result = avcodec_send_frame(context, input);
     if (result < 0 && result != AVERROR_EOF) {
-        *error = std::string(context->codec->name) + " failed: " + LibavErrorText(result);
+        *error = std::string(codec->name) + " failed: " + LibavErrorText(result);
         return false;
     }
     return true;
@@ -101,7 +106,7 @@ bool Encoder::Receive(AVPacket* packet, std::string* error)
     if (result == 0)
         return true;
     if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
-        *error = std::string(context->codec->name) + " failed: " + LibavErrorText(result);
+        *error = std::string(codec->name) + " failed: " + LibavErrorText(result);
     return false;
 }
 
@@ -202,7 +207,6 @@ bool AudioEncoder::Open(const char* name, bool globalHeader, std::string* error)
 {
     if (!Create(name, error))
         return false;
-    const AVCodec* codec = context->codec;
     context->sample_rate = kSoundRate;
     context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -254,7 +258,7 @@ bool AudioEncoder::Encode(const std::int16_t* samples, int frames, std::string* 
         return false;
     }
     // An encoder that takes only whole packets ends on silence.
-    if (frames < FrameSize() && !(context->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
+    if (frames < FrameSize() && !(codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
         av_samples_set_silence(block->data, frames, FrameSize() - frames, context->ch_layout.nb_channels,
                                context->sample_fmt);
     else

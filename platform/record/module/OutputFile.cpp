@@ -1,4 +1,4 @@
-#include "platform/record/OutputFile.h"
+#include "platform/record/module/OutputFile.h"
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -13,7 +13,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 
-#include "platform/faults.h"
+#include "platform/record/module/Host.h"
 
 namespace platform::record {
 namespace {
@@ -24,7 +24,7 @@ constexpr int kBufferBytes = 64 * 1024;
 bool Faulted(const char* point, int* error)
 {
     long code = 0;
-    if (!faults::Active(point, &code))
+    if (!FaultActive(point, &code))
         return false;
     *error = code > 1 ? static_cast<int>(code) : ENOSPC;
     return true;
