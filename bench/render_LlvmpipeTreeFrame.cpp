@@ -12,15 +12,18 @@
 namespace {
 
 // The threads llvmpipe started, as the process lists them.
-int LlvmpipeThreads() {
+int LlvmpipeThreads()
+{
     int count = 0;
     DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return 0;
+    if (!tasks)
+        return 0;
     while (dirent* entry = readdir(tasks)) {
         char path[300], name[32] = {};
         std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
         if (FILE* f = std::fopen(path, "r")) {
-            if (std::fgets(name, sizeof name, f) && std::string(name).rfind("llvmpipe", 0) == 0) ++count;
+            if (std::fgets(name, sizeof name, f) && std::string(name).rfind("llvmpipe", 0) == 0)
+                ++count;
             std::fclose(f);
         }
     }
@@ -28,7 +31,8 @@ int LlvmpipeThreads() {
     return count;
 }
 
-void LlvmpipeTreeFrame(benchmark::State& state) {
+void LlvmpipeTreeFrame(benchmark::State& state)
+{
     const rendertest::RecordedFrame& frame = treebench::HeaviestFrame();
     rendertest::GlPeer peer;
     if (frame.draws == 0 || !peer.Init(static_cast<int>(state.range(0)), frame)) {
@@ -36,8 +40,10 @@ void LlvmpipeTreeFrame(benchmark::State& state) {
         return;
     }
     long n = 0;
-    for (; n < 3; ++n) peer.Draw(0xFF000000u | static_cast<std::uint32_t>(n & 1));
-    for (auto _ : state) peer.Draw(0xFF000000u | static_cast<std::uint32_t>(n++ & 1));
+    for (; n < 3; ++n)
+        peer.Draw(0xFF000000u | static_cast<std::uint32_t>(n & 1));
+    for (auto _ : state)
+        peer.Draw(0xFF000000u | static_cast<std::uint32_t>(n++ & 1));
     state.counters["draws"] = frame.draws;
     state.counters["llvmpipe_threads"] = LlvmpipeThreads();
     state.SetLabel(peer.RendererName());

@@ -11,22 +11,23 @@
 #include <cstdlib>
 #include <memory>
 
-#include "tests/support/AllocationCounter.h"
+#include "app/App.h"
 #include "bench/render_RealTreeFrame.h"
 #include "bench/tree_BenchApp.h"
-#include "app/App.h"
 #include "platform/com.h"
 #include "platform/d3d/SoftwareDevice.h"
 #include "platform/output/PngFile.h"
 #include "platform/runtime.h"
 #include "platform/startup.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/DeviceParameters.h"
 
 namespace treebench {
 
 // Recorded by an App of its own before the bench app starts, and gone when
 // the benchmarks run.
-const rendertest::RecordedFrame& HeaviestFrame() {
+const rendertest::RecordedFrame& HeaviestFrame()
+{
     static const rendertest::RecordedFrame heaviest = [] {
         rendertest::RecordedFrame frame;
         platform::ResetRuntime();
@@ -44,9 +45,11 @@ const rendertest::RecordedFrame& HeaviestFrame() {
     return heaviest;
 }
 
-void WritePictureIfAsked(const std::string& name, const std::vector<std::uint32_t>& pixels) {
+void WritePictureIfAsked(const std::string& name, const std::vector<std::uint32_t>& pixels)
+{
     const char* folder = std::getenv("QUORIN_BENCH_DUMP");
-    if (!folder || !*folder) return;
+    if (!folder || !*folder)
+        return;
     const std::string path = std::string(folder) + "/" + name + ".png";
     std::string reason;
     if (pixels.size() != 640u * 480u)
@@ -62,7 +65,8 @@ namespace {
 // A software device of its own, on `threads` renderer threads, with the frame's textures.
 class SoftwareReplay {
 public:
-    explicit SoftwareReplay(int threads) {
+    explicit SoftwareReplay(int threads)
+    {
         // The bench app starts first: the runtime is its.
         const rendertest::RecordedFrame& frame = treebench::HeaviestFrame();
         platform::Options().threads = threads;
@@ -76,10 +80,13 @@ public:
         replay = std::make_unique<rendertest::FrameReplay>(frame, device);
     }
 
-    ~SoftwareReplay() {
+    ~SoftwareReplay()
+    {
         replay.reset();
-        if (device) device->Release();
-        if (direct3d) direct3d->Release();
+        if (device)
+            device->Release();
+        if (direct3d)
+            direct3d->Release();
     }
 
     bool Ready() const { return replay && replay->Ready() && treebench::HeaviestFrame().draws > 0; }
@@ -93,7 +100,8 @@ private:
     std::unique_ptr<rendertest::FrameReplay> replay;
 };
 
-void RealTreeFrame(benchmark::State& state) {
+void RealTreeFrame(benchmark::State& state)
+{
     const int threads = static_cast<int>(state.range(0));
     SoftwareReplay replay(threads);
     if (!replay.Ready()) {
@@ -102,10 +110,12 @@ void RealTreeFrame(benchmark::State& state) {
     }
     long frame = 0;
     // The first frames size the renderer's buffers; the rest must not allocate.
-    for (; frame < 3; ++frame) replay.Draw(frame);
+    for (; frame < 3; ++frame)
+        replay.Draw(frame);
     const testsupport::AllocationCount count;
     const long first = frame;
-    for (auto _ : state) replay.Draw(frame++);
+    for (auto _ : state)
+        replay.Draw(frame++);
     const rendertest::RecordedFrame& recorded = treebench::HeaviestFrame();
     state.counters["allocs_per_frame"] = static_cast<double>(count.Count()) / (frame - first);
     state.counters["draws"] = recorded.draws;

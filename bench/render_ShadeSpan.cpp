@@ -23,7 +23,8 @@ struct Kind {
 
 // A square texture with its mip chain, texels varying so the filter works.
 struct Chain {
-    explicit Chain(int size) {
+    explicit Chain(int size)
+    {
         for (int s = size; s >= 1; s /= 2) {
             std::vector<std::uint32_t> level(static_cast<std::size_t>(s) * s);
             for (std::size_t i = 0; i < level.size(); ++i) {
@@ -38,7 +39,8 @@ struct Chain {
     TextureView view{};
 };
 
-Triangle Flat(std::uint32_t argb, float z) {
+Triangle Flat(std::uint32_t argb, float z)
+{
     Triangle t{};
     t.flatColor = true;
     t.flatArgb = argb;
@@ -47,27 +49,30 @@ Triangle Flat(std::uint32_t argb, float z) {
     return t;
 }
 
-Triangle Textured(float step, bool perspective) {
+Triangle Textured(float step, bool perspective)
+{
     Triangle t = Flat(0xFFFFFFFFu, 0.5f);
     t.textured = true;
     t.perspective = perspective;
-    if (perspective) t.q = {1.0f, 0.001f, 0.0005f};
+    if (perspective)
+        t.q = {1.0f, 0.001f, 0.0005f};
     t.u = {0.1f, step, step * 0.3f};
     t.v = {0.2f, step * 0.2f, step};
     return t;
 }
 
-Kind MakeKind(int kind, const TextureView* sphere, const TextureView* picture, const TextureView* light) {
+Kind MakeKind(int kind, const TextureView* sphere, const TextureView* picture, const TextureView* light)
+{
     RasterState s;
     s.cull = CullMode::None;
     switch (kind) {
-    case 0: {  // the tree's tubes
+    case 0: { // the tree's tubes
         s.texture = sphere;
         s.mipmapping = true;
         s.alphaOp = StageOp::Disable;
         return {s, Textured(0.006f, true), 3};
     }
-    case 1: {  // the fade quad
+    case 1: { // the fade quad
         s.blend = true;
         s.srcBlend = BlendFactor::SrcAlpha;
         s.dstBlend = BlendFactor::InvSrcAlpha;
@@ -76,7 +81,7 @@ Kind MakeKind(int kind, const TextureView* sphere, const TextureView* picture, c
         s.texture = nullptr;
         return {s, Flat(0x80FFFFFFu, 0.0f), kWidth};
     }
-    case 2: {  // a floating image's sprite
+    case 2: { // a floating image's sprite
         s.blend = true;
         s.srcBlend = BlendFactor::SrcAlpha;
         s.dstBlend = BlendFactor::InvSrcAlpha;
@@ -87,7 +92,7 @@ Kind MakeKind(int kind, const TextureView* sphere, const TextureView* picture, c
         t.flatArgb = 0xC0FFFFFFu;
         return {s, t, 160};
     }
-    case 3: {  // a particle
+    case 3: { // a particle
         s.blend = true;
         s.srcBlend = BlendFactor::One;
         s.dstBlend = BlendFactor::One;
@@ -99,14 +104,15 @@ Kind MakeKind(int kind, const TextureView* sphere, const TextureView* picture, c
         t.flatArgb = 0xFF806040u;
         return {s, t, 10};
     }
-    default: {  // a shadow
+    default: { // a shadow
         s.texture = nullptr;
         return {s, Flat(0x80000000u, 0.4f), 6};
     }
     }
 }
 
-void ShadeSpan(benchmark::State& bench) {
+void ShadeSpan(benchmark::State& bench)
+{
     Chain sphere(256), picture(128), light(32);
     Kind kind = MakeKind(static_cast<int>(bench.range(0)), &sphere.view, &picture.view, &light.view);
     SpanShader shader =
@@ -133,8 +139,6 @@ void ShadeSpan(benchmark::State& bench) {
     bench.SetItemsProcessed(pixels);
 }
 
-BENCHMARK(ShadeSpan)
-    ->ArgNames({"kind", "wide"})
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
+BENCHMARK(ShadeSpan)->ArgNames({"kind", "wide"})->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}});
 
 } // namespace

@@ -13,7 +13,8 @@ constexpr std::uint32_t kBackground = 0xFF202020u;
 
 } // namespace
 
-void ContactSheet::Start(int width, int height) {
+void ContactSheet::Start(int width, int height)
+{
     frameWidth = width;
     frameHeight = height;
     cellWidth = std::max(1, width / kShrink);
@@ -24,18 +25,22 @@ void ContactSheet::Start(int width, int height) {
     cells.assign(static_cast<std::size_t>(kCells) * cellWidth * cellHeight, 0);
 }
 
-void ContactSheet::Add(long frame, const std::uint32_t* pixels, int pitchBytes) {
-    if (!Started() || frame % stride != 0) return;
+void ContactSheet::Add(long frame, const std::uint32_t* pixels, int pitchBytes)
+{
+    if (!Started() || frame % stride != 0)
+        return;
     if (static_cast<int>(frames.size()) == kCells) {
         DropEverySecond();
-        if (frame % stride != 0) return;
+        if (frame % stride != 0)
+            return;
     }
     std::size_t cellSize = static_cast<std::size_t>(cellWidth) * cellHeight;
     Shrink(pixels, pitchBytes, cells.data() + frames.size() * cellSize);
     frames.push_back(frame);
 }
 
-void ContactSheet::DropEverySecond() {
+void ContactSheet::DropEverySecond()
+{
     std::size_t cellSize = static_cast<std::size_t>(cellWidth) * cellHeight;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < frames.size(); i += 2, ++kept) {
@@ -47,7 +52,8 @@ void ContactSheet::DropEverySecond() {
 }
 
 // Each cell pixel is the mean of a kShrink x kShrink block.
-void ContactSheet::Shrink(const std::uint32_t* pixels, int pitchBytes, std::uint32_t* cell) const {
+void ContactSheet::Shrink(const std::uint32_t* pixels, int pitchBytes, std::uint32_t* cell) const
+{
     const auto* base = reinterpret_cast<const std::uint8_t*>(pixels);
     constexpr int kSamples = kShrink * kShrink;
     for (int y = 0; y < cellHeight; ++y) {
@@ -55,7 +61,8 @@ void ContactSheet::Shrink(const std::uint32_t* pixels, int pitchBytes, std::uint
             std::uint32_t sum[3] = {0, 0, 0};
             for (int dy = 0; dy < kShrink; ++dy) {
                 int sy = std::min(y * kShrink + dy, frameHeight - 1);
-                const auto* row = reinterpret_cast<const std::uint32_t*>(base + static_cast<std::size_t>(sy) * pitchBytes);
+                const auto* row =
+                    reinterpret_cast<const std::uint32_t*>(base + static_cast<std::size_t>(sy) * pitchBytes);
                 for (int dx = 0; dx < kShrink; ++dx) {
                     std::uint32_t p = row[std::min(x * kShrink + dx, frameWidth - 1)];
                     sum[0] += (p >> 16) & 0xFF;
@@ -69,7 +76,8 @@ void ContactSheet::Shrink(const std::uint32_t* pixels, int pitchBytes, std::uint
     }
 }
 
-std::vector<std::uint32_t> ContactSheet::Compose(int* width, int* height) const {
+std::vector<std::uint32_t> ContactSheet::Compose(int* width, int* height) const
+{
     int w = kGap + kColumns * (cellWidth + kGap);
     int h = kGap + kRows * (cellHeight + kGap);
     std::vector<std::uint32_t> sheet(static_cast<std::size_t>(w) * h, kBackground);
@@ -86,7 +94,8 @@ std::vector<std::uint32_t> ContactSheet::Compose(int* width, int* height) const 
     return sheet;
 }
 
-bool ContactSheet::Write(const std::string& path, std::string* reason) const {
+bool ContactSheet::Write(const std::string& path, std::string* reason) const
+{
     if (!Started()) {
         *reason = "no frame was shown";
         return false;

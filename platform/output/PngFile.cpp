@@ -17,14 +17,17 @@ namespace {
 // libpng's own handlers print to standard error; ours keep the message for
 // the one line the caller writes, and the warnings (never about our own
 // well-formed frames) are dropped.
-void OnPngError(png_structp png, png_const_charp message) {
-    if (auto* error = static_cast<std::string*>(png_get_error_ptr(png))) *error = message;
+void OnPngError(png_structp png, png_const_charp message)
+{
+    if (auto* error = static_cast<std::string*>(png_get_error_ptr(png)))
+        *error = message;
     png_longjmp(png, 1);
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+void AppendToVector(png_structp png, png_bytep data, png_size_t length)
+{
     auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
@@ -34,8 +37,10 @@ void NoFlush(png_structp) {}
 // Nothing that owns memory may live in this function's frame: libpng
 // leaves it by a long jump when it fails.
 bool EncodeRows(png_structp png, png_infop info, const std::uint32_t* pixels, int width, int height, int pitchBytes,
-                const PngSettings& settings, png_byte* row) {
-    if (setjmp(png_jmpbuf(png))) return false;
+                const PngSettings& settings, png_byte* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_set_compression_level(png, settings.level);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
@@ -55,10 +60,11 @@ bool EncodeRows(png_structp png, png_infop info, const std::uint32_t* pixels, in
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool EncodePng(const std::uint32_t* pixels, int width, int height, int pitchBytes, const PngSettings& settings,
-               std::vector<std::uint8_t>* png, std::string* error) {
+               std::vector<std::uint8_t>* png, std::string* error)
+{
     png->clear();
     if (!pixels || width <= 0 || height <= 0) {
         *error = "no picture";
@@ -81,7 +87,8 @@ bool EncodePng(const std::uint32_t* pixels, int width, int height, int pitchByte
     return encoded;
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason) {
+bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         *reason = std::strerror(errno);
@@ -94,18 +101,21 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
         written = false;
         error = errno;
     }
-    if (!written) *reason = std::strerror(error != 0 ? error : EIO);
+    if (!written)
+        *reason = std::strerror(error != 0 ? error : EIO);
     return written;
 }
 
 bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height, int pitchBytes,
-              std::string* reason) {
+              std::string* reason)
+{
     std::vector<std::uint8_t> png;
     std::string problem;
-    const bool ok = EncodePng(pixels, width, height, pitchBytes, kFramePng, &png, &problem) &&
-                    WriteWholeFile(path, png, &problem);
-    if (!ok && reason) *reason = problem;
+    const bool ok =
+        EncodePng(pixels, width, height, pitchBytes, kFramePng, &png, &problem) && WriteWholeFile(path, png, &problem);
+    if (!ok && reason)
+        *reason = problem;
     return ok;
 }
 
-}  // namespace platform::render
+} // namespace platform::render

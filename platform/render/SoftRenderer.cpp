@@ -19,11 +19,14 @@ constexpr std::size_t kBatchVertexBytes = 4 << 20;
 constexpr std::size_t kMaxStates = 0xFFFF;
 constexpr std::uint32_t kPrefetchAhead = 4;
 
-int VertexCount(Primitive primitive, int primitives) {
+int VertexCount(Primitive primitive, int primitives)
+{
     switch (primitive) {
-    case Primitive::TriangleList: return primitives * 3;
+    case Primitive::TriangleList:
+        return primitives * 3;
     case Primitive::TriangleStrip:
-    case Primitive::TriangleFan: return primitives + 2;
+    case Primitive::TriangleFan:
+        return primitives + 2;
     }
     return 0;
 }
@@ -31,7 +34,8 @@ int VertexCount(Primitive primitive, int primitives) {
 // The fields of a vertex the pipeline reads, side by side: lighting is
 // never on, so a normal is never read, and the tree's vertices are a third
 // normal.
-VertexLayout PackedLayout(const VertexLayout& layout) {
+VertexLayout PackedLayout(const VertexLayout& layout)
+{
     VertexLayout packed = layout;
     int offset = layout.pretransformed ? 16 : 12;
     if (layout.diffuseOffset >= 0) {
@@ -47,35 +51,45 @@ VertexLayout PackedLayout(const VertexLayout& layout) {
 }
 
 void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
-                  std::uint8_t* to) {
+                  std::uint8_t* to)
+{
     const int position = layout.pretransformed ? 16 : 12;
     for (int i = 0; i < count; ++i, from += layout.stride, to += packed.stride) {
         std::memcpy(to, from, static_cast<std::size_t>(position));
-        if (layout.diffuseOffset >= 0) std::memcpy(to + packed.diffuseOffset, from + layout.diffuseOffset, 4);
-        if (layout.texCoordOffset >= 0) std::memcpy(to + packed.texCoordOffset, from + layout.texCoordOffset, 8);
+        if (layout.diffuseOffset >= 0)
+            std::memcpy(to + packed.diffuseOffset, from + layout.diffuseOffset, 4);
+        if (layout.texCoordOffset >= 0)
+            std::memcpy(to + packed.texCoordOffset, from + layout.texCoordOffset, 8);
     }
 }
 
 } // namespace
 
-int ResolveThreads(int threads) {
-    if (threads > 0) return threads;
+int ResolveThreads(int threads)
+{
+    if (threads > 0)
+        return threads;
     int processors = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(processors, 1, 8);
 }
 
-std::unique_ptr<Renderer> CreateRenderer(int threads) { return std::make_unique<SoftRenderer>(threads); }
+std::unique_ptr<Renderer> CreateRenderer(int threads)
+{
+    return std::make_unique<SoftRenderer>(threads);
+}
 
 // A batch holds at most kBatchTriangles draws (each draws at least one
 // triangle), so its buffers never grow while frames run.
-void SoftRenderer::Batch::Reserve() {
+void SoftRenderer::Batch::Reserve()
+{
     vertexData.reserve(kBatchVertexBytes);
     commands.reserve(kBatchTriangles);
     states.reserve(kBatchTriangles);
     matrices.reserve(static_cast<std::size_t>(kBatchTriangles) * 16);
 }
 
-void SoftRenderer::Batch::Clear() {
+void SoftRenderer::Batch::Clear()
+{
     vertexData.clear();
     commands.clear();
     states.clear();
@@ -83,56 +97,77 @@ void SoftRenderer::Batch::Clear() {
     triangles = 0;
 }
 
-SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)) {
+SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads))
+{
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
     recording_.Reserve();
 }
 
 // The workers may still be setting up a batch that refers to this object.
-SoftRenderer::~SoftRenderer() { pool_.Wait(); }
+SoftRenderer::~SoftRenderer()
+{
+    pool_.Wait();
+}
 
-bool SoftRenderer::Resize(int width, int height) {
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
+bool SoftRenderer::Resize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return false;
     Finish();
     width_ = width;
     height_ = height;
     viewport_ = Viewport{0, 0, width, height, 0.0f, 1.0f};
-    for (SetupGroup& group : groups_) group.bandStart.assign(Bands() + 1, 0);
+    for (SetupGroup& group : groups_)
+        group.bandStart.assign(Bands() + 1, 0);
     color_.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
     depth_.assign(static_cast<std::size_t>(width) * height, 0xFFFF);
     return true;
 }
 
-void SoftRenderer::SetViewport(const Viewport& viewport) {
-    if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0) return;
+void SoftRenderer::SetViewport(const Viewport& viewport)
+{
+    if (std::memcmp(&viewport, &viewport_, sizeof viewport) == 0)
+        return;
     // The frame's batches do not say which viewport they were drawn in.
-    if (frameBatches_ > 0 || !recording_.commands.empty()) frameComparable_ = false;
+    if (frameBatches_ > 0 || !recording_.commands.empty())
+        frameComparable_ = false;
     Execute();
     viewport_ = viewport;
 }
 
-const std::uint32_t* SoftRenderer::BackBuffer(int* pitchBytes) const {
-    if (pitchBytes) *pitchBytes = width_ * 4;
+const std::uint32_t* SoftRenderer::BackBuffer(int* pitchBytes) const
+{
+    if (pitchBytes)
+        *pitchBytes = width_ * 4;
     return Color();
 }
 
-const std::uint32_t* SoftRenderer::Color() const {
+const std::uint32_t* SoftRenderer::Color() const
+{
     // Finishing the recorded draws changes no visible state: it only
     // completes what was already asked for.
     const_cast<SoftRenderer*>(this)->FinishFrame();
     return color_.data();
 }
 
-const std::uint16_t* SoftRenderer::Depth() const {
+const std::uint16_t* SoftRenderer::Depth() const
+{
     const_cast<SoftRenderer*>(this)->FinishFrame();
     return depth_.data();
 }
 
-Target SoftRenderer::MakeTarget() { return Target{color_.data(), depth_.data(), width_, height_}; }
+Target SoftRenderer::MakeTarget()
+{
+    return Target{color_.data(), depth_.data(), width_, height_};
+}
 
-int SoftRenderer::Bands() const { return (height_ + kBandRows - 1) / kBandRows; }
+int SoftRenderer::Bands() const
+{
+    return (height_ + kBandRows - 1) / kBandRows;
+}
 
-void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
+void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z)
+{
     Execute();
     pendingClear_ = ClearCall{true, flags, colour, z, viewport_};
     frameClear_ = pendingClear_;
@@ -141,36 +176,44 @@ void SoftRenderer::Clear(DWORD flags, D3DCOLOR colour, float z) {
     holding_ = last_.valid && SameClear(last_.clear, frameClear_);
 }
 
-bool SoftRenderer::SameClear(const ClearCall& a, const ClearCall& b) {
+bool SoftRenderer::SameClear(const ClearCall& a, const ClearCall& b)
+{
     return a.flags == b.flags && a.colour == b.colour && std::memcmp(&a.z, &b.z, sizeof a.z) == 0 &&
            std::memcmp(&a.viewport, &b.viewport, sizeof a.viewport) == 0;
 }
 
-void SoftRenderer::ClearBand(const ClearCall& clear, int band) {
+void SoftRenderer::ClearBand(const ClearCall& clear, int band)
+{
     const int bands = Bands();
     ClearRows(MakeTarget(), clear.viewport, band * height_ / bands, (band + 1) * height_ / bands,
               (clear.flags & D3DCLEAR_TARGET) != 0, clear.colour, (clear.flags & D3DCLEAR_ZBUFFER) != 0, clear.z);
 }
 
-void SoftRenderer::RunClear(const ClearCall& clear) {
+void SoftRenderer::RunClear(const ClearCall& clear)
+{
     auto clearBand = [&](int band) { ClearBand(clear, band); };
     pool_.Run(Bands(), clearBand);
 }
 
-bool SoftRenderer::BatchFull(std::size_t vertexBytes, int triangles) const {
+bool SoftRenderer::BatchFull(std::size_t vertexBytes, int triangles) const
+{
     const Batch& b = recording_;
-    if (b.commands.empty()) return false;
+    if (b.commands.empty())
+        return false;
     return b.triangles + triangles > kBatchTriangles || b.vertexData.size() + vertexBytes > kBatchVertexBytes ||
            b.states.size() >= kMaxStates;
 }
 
-std::uint16_t SoftRenderer::RecordState(const RasterState& state) {
+std::uint16_t SoftRenderer::RecordState(const RasterState& state)
+{
     std::vector<RasterState>& states = recording_.states;
-    if (states.empty() || !(states.back() == state)) states.push_back(state);
+    if (states.empty() || !(states.back() == state))
+        states.push_back(state);
     return static_cast<std::uint16_t>(states.size() - 1);
 }
 
-std::uint32_t SoftRenderer::RecordMatrix(const float* matrix) {
+std::uint32_t SoftRenderer::RecordMatrix(const float* matrix)
+{
     std::vector<float>& matrices = recording_.matrices;
     std::size_t n = matrices.size();
     if (n == 0 || std::memcmp(&matrices[n - 16], matrix, 16 * sizeof(float)) != 0) {
@@ -181,15 +224,24 @@ std::uint32_t SoftRenderer::RecordMatrix(const float* matrix) {
 }
 
 void SoftRenderer::Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                        UINT stride) {
+                        UINT stride)
+{
     Primitive primitive;
     switch (type) {
-    case D3DPT_TRIANGLELIST: primitive = Primitive::TriangleList; break;
-    case D3DPT_TRIANGLESTRIP: primitive = Primitive::TriangleStrip; break;
-    case D3DPT_TRIANGLEFAN: primitive = Primitive::TriangleFan; break;
-    default: return;
+    case D3DPT_TRIANGLELIST:
+        primitive = Primitive::TriangleList;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        primitive = Primitive::TriangleStrip;
+        break;
+    case D3DPT_TRIANGLEFAN:
+        primitive = Primitive::TriangleFan;
+        break;
+    default:
+        return;
     }
-    if (primitiveCount > 0x100000 || stride > 0x10000) return;
+    if (primitiveCount > 0x100000 || stride > 0x10000)
+        return;
     SetViewport(CompileViewport(state.viewport));
     const float* matrix = WorldViewProjection(state);
     const int primitives = static_cast<int>(primitiveCount);
@@ -201,7 +253,8 @@ void SoftRenderer::Draw(const DrawState& state, D3DPRIMITIVETYPE type, UINT prim
 
 // Two world matrices kept: a tree draws each ring's tube and its shadow
 // with two matrices in turn, the same for every ring of a branch.
-const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
+const float* SoftRenderer::WorldViewProjection(const DrawState& state)
+{
     auto same = [](const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     bool viewProjectionValid = matricesValid_ && same(state.view, lastView_) && same(state.projection, lastProjection_);
     if (!viewProjectionValid) {
@@ -212,7 +265,8 @@ const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
     }
     matricesValid_ = true;
     for (int k = 0; k < worldsKept_; ++k)
-        if (same(state.world, worlds_[k].world)) return worlds_[k].product;
+        if (same(state.world, worlds_[k].world))
+            return worlds_[k].product;
     KeptWorld& slot = worlds_[nextWorld_];
     nextWorld_ = (nextWorld_ + 1) % kKeptWorlds;
     worldsKept_ = std::min(worldsKept_ + 1, kKeptWorlds);
@@ -222,7 +276,8 @@ const float* SoftRenderer::WorldViewProjection(const DrawState& state) {
 }
 
 void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
-                          const void* vertices, std::uint32_t fvf, int stride) {
+                          const void* vertices, std::uint32_t fvf, int stride)
+{
     VertexLayout layout;
     if (Draws(matrix, primitive, primitiveCount, vertices, fvf, stride, layout))
         Record(state, matrix, primitive, primitiveCount, vertices, layout);
@@ -232,18 +287,22 @@ void SoftRenderer::Submit(const RasterState& state, const float* matrix, Primiti
 // grown tree's, seen from within its branches, lie behind the eye or beyond
 // the far plane.
 bool SoftRenderer::Draws(const float* matrix, Primitive primitive, int primitiveCount, const void* vertices,
-                         std::uint32_t fvf, int stride, VertexLayout& layout) const {
-    if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout)) return false;
+                         std::uint32_t fvf, int stride, VertexLayout& layout) const
+{
+    if (primitiveCount <= 0 || vertices == nullptr || !DecodeVertexFormat(fvf, stride, layout))
+        return false;
     return !DrawClippedAway(static_cast<const std::uint8_t*>(vertices), VertexCount(primitive, primitiveCount), layout,
                             matrix);
 }
 
 void SoftRenderer::Record(const RasterState& state, const float* matrix, Primitive primitive, int primitiveCount,
-                          const void* vertices, const VertexLayout& layout) {
+                          const void* vertices, const VertexLayout& layout)
+{
     const int vertexCount = VertexCount(primitive, primitiveCount);
     const VertexLayout packed = PackedLayout(layout);
     std::size_t bytes = static_cast<std::size_t>(vertexCount) * packed.stride;
-    if (BatchFull(bytes, primitiveCount)) CloseBatch();
+    if (BatchFull(bytes, primitiveCount))
+        CloseBatch();
 
     Command command;
     command.vertexOffset = static_cast<std::uint32_t>(recording_.vertexData.size());
@@ -266,7 +325,8 @@ void SoftRenderer::Record(const RasterState& state, const float* matrix, Primiti
 }
 
 void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t argb, SetupGroup& group,
-                               SetupInput& input) const {
+                               SetupInput& input) const
+{
     input.flat = flat;
     input.flatArgb = argb;
     // Whether texels matter depends on the state and the flat colour only,
@@ -279,7 +339,8 @@ void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t 
     input.textured = cache.textured;
 }
 
-SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group) const {
+SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group) const
+{
     SetupInput input;
     input.stateIndex = command.state;
     input.left = std::max(viewport_.x, 0);
@@ -290,7 +351,8 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
     input.winding = 0;
     const std::uint32_t* argb = group.argb.data();
     bool oneColor = true;
-    for (int i = 1; i < command.vertexCount; ++i) oneColor = oneColor && argb[i] == argb[0];
+    for (int i = 1; i < command.vertexCount; ++i)
+        oneColor = oneColor && argb[i] == argb[0];
     SetFlatness(command, oneColor, argb[0], group, input);
     return input;
 }
@@ -298,7 +360,8 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
 // Inline in the loops of SetUpCommand: it runs for every triangle, and
 // most of them end in its first lines.
 QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor,
-                                           SetupInput& input, SetupGroup& group) {
+                                           SetupInput& input, SetupGroup& group)
+{
     if (perTriangleColor) {
         const std::uint32_t* argb = group.argb.data();
         SetFlatness(command, argb[i0] == argb[i1] && argb[i1] == argb[i2], argb[i0], group, input);
@@ -306,7 +369,8 @@ QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command
     const std::uint8_t* codes = group.clipCodes.data();
     if (codes[i0] | codes[i1] | codes[i2]) {
         // Most such triangles of a tree lie wholly behind the eye or beyond the far plane.
-        if (!ClippedAway(codes[i0], codes[i1], codes[i2])) EmitClipped(i0, i1, i2, command, input, group);
+        if (!ClippedAway(codes[i0], codes[i1], codes[i2]))
+            EmitClipped(i0, i1, i2, command, input, group);
         return;
     }
     const ScreenVertex* p = group.projected.data();
@@ -317,26 +381,32 @@ QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command
         Keep(group, bounds.minY, bounds.maxY);
 }
 
-void SoftRenderer::MakeRoom(SetupGroup& group, std::size_t needed, std::size_t grown) {
-    if (group.triangles.size() >= needed) return;
+void SoftRenderer::MakeRoom(SetupGroup& group, std::size_t needed, std::size_t grown)
+{
+    if (group.triangles.size() >= needed)
+        return;
     group.triangles.resize(grown);
     group.triangleBands.resize(grown);
 }
 
-QUORIN_HOT void SoftRenderer::Keep(SetupGroup& group, int minY, int maxY) {
+QUORIN_HOT void SoftRenderer::Keep(SetupGroup& group, int minY, int maxY)
+{
     group.triangleBands[group.triangleCount] = {static_cast<std::uint16_t>(minY / kBandRows),
                                                 static_cast<std::uint16_t>(maxY / kBandRows)};
     ++group.triangleCount;
 }
 
-void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group) {
+void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group)
+{
     const ClipVertex* v = group.vertices.data();
     ScreenVertex polygon[kMaxClippedVertices];
     FixedPoint snapped[kMaxClippedVertices];
     int count = ClipTriangle(v[i0], v[i1], v[i2], command.layout.pretransformed, viewport_, polygon, snapped);
-    if (count == 0) return;
+    if (count == 0)
+        return;
     int winding = Winding(polygon, count);
-    if (Culled(input.cull, winding)) return;
+    if (Culled(input.cull, winding))
+        return;
     // The command's own triangles were made room for; the extra pieces of
     // a clipped one may need more.
     std::size_t needed = group.triangleCount + static_cast<std::size_t>(count - 2) + command.primitiveCount;
@@ -345,14 +415,15 @@ void SoftRenderer::EmitClipped(int i0, int i1, int i2, const Command& command, S
     for (int i = 1; i + 1 < count; ++i) {
         PixelBounds bounds;
         if (FindPixelBounds(snapped[0], snapped[i], snapped[i + 1], input, bounds) &&
-            SetupTriangle(polygon[0], polygon[i], polygon[i + 1], snapped[0], snapped[i], snapped[i + 1], bounds,
-                          input, group.triangles[group.triangleCount]))
+            SetupTriangle(polygon[0], polygon[i], polygon[i + 1], snapped[0], snapped[i], snapped[i + 1], bounds, input,
+                          group.triangles[group.triangleCount]))
             Keep(group, bounds.minY, bounds.maxY);
     }
     input.winding = 0;
 }
 
-void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
+void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
+{
     std::size_t n = static_cast<std::size_t>(command.vertexCount);
     if (group.vertices.size() < n) {
         group.vertices.resize(n);
@@ -373,7 +444,8 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
     const int triangles = command.primitiveCount;
     switch (command.primitive) {
     case Primitive::TriangleList:
-        for (int i = 0; i < triangles; ++i) EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
+        for (int i = 0; i < triangles; ++i)
+            EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
         break;
     case Primitive::TriangleStrip:
         FindStripCandidates(group.snapped.data(), group.clipCodes.data(), triangles, input, group.candidates.data());
@@ -381,33 +453,41 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group) {
             for (std::uint64_t bits = group.candidates[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 64 + __builtin_ctzll(bits);
                 // Every other triangle of a strip is turned round to keep one winding.
-                if (i % 2 == 0) EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
-                else EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
+                if (i % 2 == 0)
+                    EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
+                else
+                    EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
             }
         }
         break;
     case Primitive::TriangleFan:
-        for (int i = 0; i < triangles; ++i) EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group);
+        for (int i = 0; i < triangles; ++i)
+            EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group);
         break;
     }
 }
 
-void SoftRenderer::SetUpGroup(SetupGroup& group) {
+void SoftRenderer::SetUpGroup(SetupGroup& group)
+{
     group.triangleCount = 0;
     group.texelCache.valid = false;
-    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i) SetUpCommand(inHand_->commands[i], group);
+    for (std::size_t i = group.firstCommand; i < group.endCommand; ++i)
+        SetUpCommand(inHand_->commands[i], group);
     BinTriangles(group);
 }
 
 // Counts each band's triangles, then places them: bandStart[b] runs ahead
 // as band b fills, ending at where band b + 1 starts, and moves back one band.
-void SoftRenderer::BinTriangles(SetupGroup& group) {
+void SoftRenderer::BinTriangles(SetupGroup& group)
+{
     std::vector<std::uint32_t>& start = group.bandStart;
     std::fill(start.begin(), start.end(), 0u);
     const SetupGroup::BandRange* bands = group.triangleBands.data();
     for (std::size_t i = 0; i < group.triangleCount; ++i)
-        for (int band = bands[i].first; band <= bands[i].last; ++band) ++start[band + 1];
-    for (std::size_t band = 1; band < start.size(); ++band) start[band] += start[band - 1];
+        for (int band = bands[i].first; band <= bands[i].last; ++band)
+            ++start[band + 1];
+    for (std::size_t band = 1; band < start.size(); ++band)
+        start[band] += start[band - 1];
     // Room for two bands a triangle, as many as the triangles have room for:
     // after the first frames this does not grow.
     if (group.bandTriangles.size() < start.back())
@@ -415,11 +495,13 @@ void SoftRenderer::BinTriangles(SetupGroup& group) {
     for (std::size_t i = 0; i < group.triangleCount; ++i)
         for (int band = bands[i].first; band <= bands[i].last; ++band)
             group.bandTriangles[start[band]++] = static_cast<std::uint32_t>(i);
-    for (std::size_t band = start.size() - 1; band > 0; --band) start[band] = start[band - 1];
+    for (std::size_t band = start.size() - 1; band > 0; --band)
+        start[band] = start[band - 1];
     start[0] = 0;
 }
 
-void SoftRenderer::RasterBand(int band) {
+void SoftRenderer::RasterBand(int band)
+{
     RowSet rows{band * kBandRows, std::min(height_, (band + 1) * kBandRows) - 1};
     Target target = MakeTarget();
     for (int g = 0; g < groupsInUse_; ++g) {
@@ -427,7 +509,8 @@ void SoftRenderer::RasterBand(int band) {
         const std::uint32_t end = group.bandStart[band + 1];
         for (std::uint32_t k = group.bandStart[band]; k < end; ++k) {
             // Another thread set the triangles up: fetch the next few while this one is drawn.
-            if (k + kPrefetchAhead < end) __builtin_prefetch(&group.triangles[group.bandTriangles[k + kPrefetchAhead]]);
+            if (k + kPrefetchAhead < end)
+                __builtin_prefetch(&group.triangles[group.bandTriangles[k + kPrefetchAhead]]);
             const Triangle& t = group.triangles[group.bandTriangles[k]];
             RasterTriangle(t, inHand_->states[t.state], rows, target);
         }
@@ -436,12 +519,14 @@ void SoftRenderer::RasterBand(int band) {
 
 // Called from outside between draws, before texels change or a texture
 // goes: what the next frame shows cannot be taken from this one then.
-void SoftRenderer::Finish() {
+void SoftRenderer::Finish()
+{
     Execute();
     last_.valid = false;
 }
 
-void SoftRenderer::FinishFrame() {
+void SoftRenderer::FinishFrame()
+{
     // Asked again with nothing new since: the frame stays what it was.
     if (!frameComparable_ && !holding_ && !pendingClear_.pending && recording_.commands.empty()) {
         DrawBatchInHand();
@@ -464,7 +549,8 @@ void SoftRenderer::FinishFrame() {
     last_ = keep ? LastFrame{true, frameClear_, viewport_, frameBatches_} : LastFrame{};
 }
 
-bool SoftRenderer::SameDraws(const Batch& a, const Batch& b) {
+bool SoftRenderer::SameDraws(const Batch& a, const Batch& b)
+{
     auto sameBytes = [](const auto& x, const auto& y) {
         return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
     };
@@ -472,8 +558,10 @@ bool SoftRenderer::SameDraws(const Batch& a, const Batch& b) {
            sameBytes(a.matrices, b.matrices) && sameBytes(a.vertexData, b.vertexData);
 }
 
-void SoftRenderer::CloseBatch() {
-    if (recording_.commands.empty()) return;
+void SoftRenderer::CloseBatch()
+{
+    if (recording_.commands.empty())
+        return;
     if (holding_ && frameBatches_ < last_.batches && SameDraws(recording_, *frame_[frameBatches_])) {
         ++frameBatches_;
         recording_.Clear();
@@ -483,10 +571,13 @@ void SoftRenderer::CloseBatch() {
     LaunchRecorded();
 }
 
-void SoftRenderer::DrawHeldBatches() {
-    if (!holding_) return;
+void SoftRenderer::DrawHeldBatches()
+{
+    if (!holding_)
+        return;
     holding_ = false;
-    for (int k = 0; k < frameBatches_; ++k) Launch(static_cast<std::size_t>(k));
+    for (int k = 0; k < frameBatches_; ++k)
+        Launch(static_cast<std::size_t>(k));
 }
 
 // The recorded batch takes the place of the last frame's at its position,
@@ -494,7 +585,8 @@ void SoftRenderer::DrawHeldBatches() {
 // is no longer whole. A frame that cannot be compared with the next keeps
 // none of its batches: they take turns in two places, so that draws finished
 // one by one (a texture changed after each) need no more.
-void SoftRenderer::LaunchRecorded() {
+void SoftRenderer::LaunchRecorded()
+{
     const std::size_t place = frameComparable_ ? static_cast<std::size_t>(frameBatches_) : (inHandPlace_ == 0 ? 1 : 0);
     while (frame_.size() <= place) {
         frame_.push_back(std::make_unique<Batch>());
@@ -508,24 +600,30 @@ void SoftRenderer::LaunchRecorded() {
     Launch(place);
 }
 
-void SoftRenderer::Execute() {
-    if (!recording_.commands.empty() || (holding_ && frameBatches_ > 0)) frameComparable_ = false;
+void SoftRenderer::Execute()
+{
+    if (!recording_.commands.empty() || (holding_ && frameBatches_ > 0))
+        frameComparable_ = false;
     DrawHeldBatches();
-    if (!recording_.commands.empty()) LaunchRecorded();
+    if (!recording_.commands.empty())
+        LaunchRecorded();
     RunPendingClear();
     DrawBatchInHand();
 }
 
 // Drawing anything means the buffers no longer hold the last frame alone.
-void SoftRenderer::RunPendingClear() {
-    if (!pendingClear_.pending) return;
+void SoftRenderer::RunPendingClear()
+{
+    if (!pendingClear_.pending)
+        return;
     pendingClear_.pending = false;
     last_.valid = false;
     RunClear(pendingClear_);
 }
 
 // Splits the batch in hand between the set-up groups by triangle count.
-void SoftRenderer::SplitIntoGroups() {
+void SoftRenderer::SplitIntoGroups()
+{
     int groups = static_cast<int>(std::min(groups_.size(), inHand_->commands.size()));
     std::size_t command = 0;
     int done = 0;
@@ -537,7 +635,8 @@ void SoftRenderer::SplitIntoGroups() {
             done += inHand_->commands[command].primitiveCount;
             ++command;
         }
-        if (g == groups - 1) command = inHand_->commands.size();
+        if (g == groups - 1)
+            command = inHand_->commands.size();
         group.endCommand = command;
     }
     groupsInUse_ = groups;
@@ -545,7 +644,8 @@ void SoftRenderer::SplitIntoGroups() {
 
 // A pending clear runs beside the batch's setup, which touches no pixel,
 // and before its rasterising: the workers do both without the caller.
-void SoftRenderer::Launch(std::size_t place) {
+void SoftRenderer::Launch(std::size_t place)
+{
     DrawBatchInHand();
     const bool clearing = pendingClear_.pending;
     if (clearing) {
@@ -557,13 +657,18 @@ void SoftRenderer::Launch(std::size_t place) {
     SplitIntoGroups();
     auto setUp = [](void* self, int job) {
         auto* renderer = static_cast<SoftRenderer*>(self);
-        if (job < renderer->groupsInUse_) renderer->SetUpGroup(renderer->groups_[job]);
-        else renderer->ClearBand(renderer->pendingClear_, job - renderer->groupsInUse_);
+        if (job < renderer->groupsInUse_)
+            renderer->SetUpGroup(renderer->groups_[job]);
+        else
+            renderer->ClearBand(renderer->pendingClear_, job - renderer->groupsInUse_);
     };
     auto raster = [](void* self, int band) { static_cast<SoftRenderer*>(self)->RasterBand(band); };
     pool_.Start(groupsInUse_ + (clearing ? Bands() : 0), setUp, Bands(), raster, this);
 }
 
-void SoftRenderer::DrawBatchInHand() { pool_.Wait(); }
+void SoftRenderer::DrawBatchInHand()
+{
+    pool_.Wait();
+}
 
 } // namespace platform::render

@@ -18,7 +18,8 @@ constexpr int kSpinRounds = 2048;
 
 // The processor's hint that this is a spin-wait: it lets the other thread
 // of the core run, and saves power.
-inline void Relax() {
+inline void Relax()
+{
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #elif defined(__aarch64__) || defined(__arm__)
@@ -28,7 +29,8 @@ inline void Relax() {
 
 // Polls `value` until it differs from `old`, then sleeps on it.
 template <typename T>
-T AwaitChange(const std::atomic<T>& value, T old) {
+T AwaitChange(const std::atomic<T>& value, T old)
+{
     T now = value.load(std::memory_order_acquire);
     for (int spin = 0; now == old && spin < kSpinRounds; ++spin) {
         Relax();
@@ -45,7 +47,8 @@ T AwaitChange(const std::atomic<T>& value, T old) {
 
 // A thread the system will not give (a process limit, little memory) leaves
 // the pool with those it got: the frames take longer, the piece runs on.
-WorkerPool::WorkerPool(int threads) {
+WorkerPool::WorkerPool(int threads)
+{
     int extra = threads > 1 ? threads - 1 : 0;
     workers_.reserve(extra);
     for (int i = 0; i < extra; ++i) {
@@ -59,18 +62,21 @@ WorkerPool::WorkerPool(int threads) {
     idleWorkers_.store(static_cast<int>(workers_.size()));
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool()
+{
     Wait();
     stopping_.store(true);
     generation_.fetch_add(1);
     generation_.notify_all();
-    for (std::thread& t : workers_) t.join();
+    for (std::thread& t : workers_)
+        t.join();
 }
 
 // Jobs are handed out in order, the first step's before the second's: a
 // thread that takes a job of the second step waits only for the first
 // step's jobs still running.
-void WorkerPool::TakeJobs() {
+void WorkerPool::TakeJobs()
+{
     const int total = count_ + thenCount_;
     for (int i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < total;
          i = nextJob_.fetch_add(1, std::memory_order_relaxed)) {
@@ -85,12 +91,14 @@ void WorkerPool::TakeJobs() {
     }
 }
 
-void WorkerPool::AwaitFirstStep() {
+void WorkerPool::AwaitFirstStep()
+{
     for (int done = firstStepDone_.load(std::memory_order_acquire); done != count_;)
         done = AwaitChange(firstStepDone_, done);
 }
 
-void WorkerPool::Begin(int count, Job job, int thenCount, Job thenJob, void* context) {
+void WorkerPool::Begin(int count, Job job, int thenCount, Job thenJob, void* context)
+{
     job_ = job;
     thenJob_ = thenJob;
     context_ = context;
@@ -104,46 +112,59 @@ void WorkerPool::Begin(int count, Job job, int thenCount, Job thenJob, void* con
 }
 
 // Every worker must have left this run before its fields change again.
-void WorkerPool::AwaitWorkers() {
+void WorkerPool::AwaitWorkers()
+{
     int workers = static_cast<int>(workers_.size());
     for (int idle = idleWorkers_.load(std::memory_order_acquire); idle != workers;)
         idle = AwaitChange(idleWorkers_, idle);
 }
 
-void WorkerPool::Run(int count, Job job, void* context) {
+void WorkerPool::Run(int count, Job job, void* context)
+{
     Start(count, job, context);
     Wait();
 }
 
-void WorkerPool::Start(int count, Job job, void* context) { Start(count, job, 0, nullptr, context); }
+void WorkerPool::Start(int count, Job job, void* context)
+{
+    Start(count, job, 0, nullptr, context);
+}
 
-void WorkerPool::Start(int count, Job job, int thenCount, Job thenJob, void* context) {
+void WorkerPool::Start(int count, Job job, int thenCount, Job thenJob, void* context)
+{
     Wait();
     count = std::max(count, 0);
     thenCount = std::max(thenCount, 0);
-    if (count + thenCount == 0) return;
+    if (count + thenCount == 0)
+        return;
     if (workers_.empty() || count + thenCount == 1) {
-        for (int i = 0; i < count; ++i) job(context, i);
-        for (int i = 0; i < thenCount; ++i) thenJob(context, i);
+        for (int i = 0; i < count; ++i)
+            job(context, i);
+        for (int i = 0; i < thenCount; ++i)
+            thenJob(context, i);
         return;
     }
     Begin(count, job, thenCount, thenJob, context);
     started_ = true;
 }
 
-void WorkerPool::Wait() {
-    if (!started_) return;
+void WorkerPool::Wait()
+{
+    if (!started_)
+        return;
     started_ = false;
     TakeJobs();
     AwaitWorkers();
 }
 
-void WorkerPool::WorkerLoop() {
+void WorkerPool::WorkerLoop()
+{
     // Not the value now: a run may have started before this thread did.
     std::uint32_t seen = 0;
     for (;;) {
         seen = AwaitChange(generation_, seen);
-        if (stopping_.load()) return;
+        if (stopping_.load())
+            return;
         TakeJobs();
         // Only the last one out wakes the caller, which may be asleep.
         if (idleWorkers_.fetch_add(1, std::memory_order_release) + 1 == static_cast<int>(workers_.size()))

@@ -19,14 +19,16 @@ using F32x2 = float __attribute__((vector_size(8)));
 using I32x2 = std::int32_t __attribute__((vector_size(8)));
 
 template <typename Vertex>
-Vertex Lerp(const Vertex& from, const Vertex& to, float t) {
+Vertex Lerp(const Vertex& from, const Vertex& to, float t)
+{
     constexpr int kFloats = sizeof(Vertex) / sizeof(float);
     static_assert(kFloats * sizeof(float) == sizeof(Vertex));
     const float* a = reinterpret_cast<const float*>(&from);
     const float* b = reinterpret_cast<const float*>(&to);
     Vertex out;
     float* o = reinterpret_cast<float*>(&out);
-    for (int i = 0; i < kFloats; ++i) o[i] = a[i] + (b[i] - a[i]) * t;
+    for (int i = 0; i < kFloats; ++i)
+        o[i] = a[i] + (b[i] - a[i]) * t;
     return out;
 }
 
@@ -34,14 +36,16 @@ Vertex Lerp(const Vertex& from, const Vertex& to, float t) {
 // intersection is always computed from the inside vertex toward the outside
 // one, so that two triangles sharing a cut edge get the same new vertex.
 template <typename Vertex, typename Distance>
-int ClipAgainst(const Vertex* in, int count, Vertex* out, Distance distance) {
+int ClipAgainst(const Vertex* in, int count, Vertex* out, Distance distance)
+{
     int n = 0;
     for (int i = 0; i < count; ++i) {
         const Vertex& cur = in[i];
         const Vertex& next = in[(i + 1) % count];
         float dc = distance(cur);
         float dn = distance(next);
-        if (dc >= 0.0f) out[n++] = cur;
+        if (dc >= 0.0f)
+            out[n++] = cur;
         if ((dc >= 0.0f) != (dn >= 0.0f)) {
             out[n++] = dc >= 0.0f ? Lerp(cur, next, dc / (dc - dn)) : Lerp(next, cur, dn / (dn - dc));
         }
@@ -50,17 +54,22 @@ int ClipAgainst(const Vertex* in, int count, Vertex* out, Distance distance) {
 }
 
 template <typename Vertex, typename Distance>
-int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance) {
+int ClipPass(Vertex* polygon, int count, Vertex* scratch, Distance distance)
+{
     bool anyOutside = false;
-    for (int i = 0; i < count; ++i) anyOutside |= distance(polygon[i]) < 0.0f;
-    if (!anyOutside) return count;
+    for (int i = 0; i < count; ++i)
+        anyOutside |= distance(polygon[i]) < 0.0f;
+    if (!anyOutside)
+        return count;
     int n = ClipAgainst(polygon, count, scratch, distance);
-    for (int i = 0; i < n; ++i) polygon[i] = scratch[i];
+    for (int i = 0; i < n; ++i)
+        polygon[i] = scratch[i];
     return n;
 }
 
 // Pre-transformed vertices are in screen space already, with rhw as q.
-QUORIN_HOT ScreenVertex PassThrough(const ClipVertex& v) {
+QUORIN_HOT ScreenVertex PassThrough(const ClipVertex& v)
+{
     ScreenVertex s;
     s.x = v.x;
     s.y = v.y;
@@ -86,13 +95,15 @@ struct VectorProjection {
     F32x4 offset, half, scale, origin;
 
     explicit VectorProjection(const Viewport& vp)
-        : flip{0, static_cast<std::int32_t>(0x80000000u), 0, 0},
-          offset{1.0f, 1.0f, -0.0f, -0.0f},
-          half{0.5f, 0.5f, 1.0f, 1.0f},
-          scale{static_cast<float>(vp.width), static_cast<float>(vp.height), vp.maxZ - vp.minZ, 1.0f},
-          origin{static_cast<float>(vp.x), static_cast<float>(vp.y), vp.minZ, 0.0f} {}
+        : flip{0, static_cast<std::int32_t>(0x80000000u), 0, 0}, offset{1.0f, 1.0f, -0.0f, -0.0f},
+          half{0.5f, 0.5f, 1.0f, 1.0f}, scale{static_cast<float>(vp.width), static_cast<float>(vp.height),
+                                              vp.maxZ - vp.minZ, 1.0f},
+          origin{static_cast<float>(vp.x), static_cast<float>(vp.y), vp.minZ, 0.0f}
+    {
+    }
 
-    QUORIN_HOT void Apply(const ClipVertex& v, ScreenVertex& s) const {
+    QUORIN_HOT void Apply(const ClipVertex& v, ScreenVertex& s) const
+    {
         static_assert(offsetof(ScreenVertex, q) == 12 && offsetof(ScreenVertex, b) == 16 &&
                       offsetof(ClipVertex, w) == 12 && offsetof(ClipVertex, b) == 16);
         float q = 1.0f / v.w;
@@ -106,15 +117,19 @@ struct VectorProjection {
 };
 
 QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const VectorProjection& projection,
-                              ScreenVertex& out) {
-    if (pretransformed) out = PassThrough(v);
-    else projection.Apply(v, out);
+                              ScreenVertex& out)
+{
+    if (pretransformed)
+        out = PassThrough(v);
+    else
+        projection.Apply(v, out);
 }
 
 // Snaps x and y together, rounding half away from zero: half a step with
 // the value's sign is added before the truncating conversion. Only for
 // positions inside the guard band, where the result cannot overflow.
-QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) {
+QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v)
+{
     const I32x2 sign = {INT32_MIN, INT32_MIN};
     const I32x2 half = lanes::As<I32x2>(F32x2{0.5f, 0.5f});
     F32x2 scaled = lanes::Load<F32x2>(&v.x) * static_cast<float>(kSubpixelScale);
@@ -124,7 +139,8 @@ QUORIN_HOT FixedPoint SnapPosition(const ScreenVertex& v) {
 }
 
 // "At most", so that NaN is outside too.
-QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
+QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v)
+{
     const I32x2 magnitude = {INT32_MAX, INT32_MAX};
     F32x2 distance = lanes::As<F32x2>(lanes::As<I32x2>(lanes::Load<F32x2>(&v.x)) & magnitude);
     I32x2 inside = distance <= kGuardBand;
@@ -132,12 +148,25 @@ QUORIN_HOT bool InsideGuardBand(const ScreenVertex& v) {
 }
 
 // The distances the guard band's passes measure, after the clip-space ones.
-QUORIN_HOT float LeftDistance(const ScreenVertex& v) { return v.x + kGuardBand; }
-QUORIN_HOT float RightDistance(const ScreenVertex& v) { return kGuardBand - v.x; }
-QUORIN_HOT float TopDistance(const ScreenVertex& v) { return v.y + kGuardBand; }
-QUORIN_HOT float BottomDistance(const ScreenVertex& v) { return kGuardBand - v.y; }
+QUORIN_HOT float LeftDistance(const ScreenVertex& v)
+{
+    return v.x + kGuardBand;
+}
+QUORIN_HOT float RightDistance(const ScreenVertex& v)
+{
+    return kGuardBand - v.x;
+}
+QUORIN_HOT float TopDistance(const ScreenVertex& v)
+{
+    return v.y + kGuardBand;
+}
+QUORIN_HOT float BottomDistance(const ScreenVertex& v)
+{
+    return kGuardBand - v.y;
+}
 
-QUORIN_HOT std::uint8_t GuardBandCode(const ScreenVertex& v) {
+QUORIN_HOT std::uint8_t GuardBandCode(const ScreenVertex& v)
+{
     return static_cast<std::uint8_t>((LeftDistance(v) < 0.0f ? 8 : 0) | (RightDistance(v) < 0.0f ? 16 : 0) |
                                      (TopDistance(v) < 0.0f ? 32 : 0) | (BottomDistance(v) < 0.0f ? 64 : 0));
 }
@@ -145,7 +174,8 @@ QUORIN_HOT std::uint8_t GuardBandCode(const ScreenVertex& v) {
 } // namespace
 
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
-                     FixedPoint* snapped, std::uint8_t* clipCodes) {
+                     FixedPoint* snapped, std::uint8_t* clipCodes)
+{
     static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(FixedPoint, y) == 4 && sizeof(FixedPoint) == 8);
     const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) {
@@ -155,8 +185,10 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
         if (inside) {
             ProjectVertex(v, pretransformed, projection, out[i]);
             inside = InsideGuardBand(out[i]);
-            if (inside) snapped[i] = SnapPosition(out[i]);
-            else code = GuardBandCode(out[i]);
+            if (inside)
+                snapped[i] = SnapPosition(out[i]);
+            else
+                code = GuardBandCode(out[i]);
         } else {
             code = ClipSpaceCode(v);
         }
@@ -165,7 +197,8 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
 }
 
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
-                 const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped) {
+                 const Viewport& viewport, ScreenVertex* out, FixedPoint* snapped)
+{
     ClipVertex polygon[kMaxClippedVertices] = {a, b, c};
     ClipVertex clipScratch[kMaxClippedVertices];
     int count = 3;
@@ -175,19 +208,23 @@ int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, 
         count = ClipPass(polygon, count, clipScratch, PositiveWDistance);
     }
     const VectorProjection projection(viewport);
-    for (int i = 0; i < count; ++i) ProjectVertex(polygon[i], pretransformed, projection, out[i]);
+    for (int i = 0; i < count; ++i)
+        ProjectVertex(polygon[i], pretransformed, projection, out[i]);
 
     ScreenVertex screenScratch[kMaxClippedVertices];
     count = ClipPass(out, count, screenScratch, LeftDistance);
     count = ClipPass(out, count, screenScratch, RightDistance);
     count = ClipPass(out, count, screenScratch, TopDistance);
     count = ClipPass(out, count, screenScratch, BottomDistance);
-    if (count < 3) return 0;
-    for (int i = 0; i < count; ++i) snapped[i] = SnapPosition(out[i]);
+    if (count < 3)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        snapped[i] = SnapPosition(out[i]);
     return count;
 }
 
-int Winding(const ScreenVertex* polygon, int count) {
+int Winding(const ScreenVertex* polygon, int count)
+{
     double area = 0.0;
     for (int i = 0; i < count; ++i) {
         const ScreenVertex& p = polygon[i];

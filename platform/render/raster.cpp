@@ -13,26 +13,34 @@ namespace {
 
 // ceil(num / den) and floor(num / den) for den > 0, exact: the quotient in
 // double is within one of the result and is corrected in integers.
-std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
+std::int64_t CeilDiv(std::int64_t num, std::int64_t den)
+{
     auto q = static_cast<std::int64_t>(static_cast<double>(num) / static_cast<double>(den));
-    while (q * den < num) ++q;
-    while ((q - 1) * den >= num) --q;
+    while (q * den < num)
+        ++q;
+    while ((q - 1) * den >= num)
+        --q;
     return q;
 }
 
-std::int64_t FloorDiv(std::int64_t num, std::int64_t den) {
+std::int64_t FloorDiv(std::int64_t num, std::int64_t den)
+{
     auto q = static_cast<std::int64_t>(static_cast<double>(num) / static_cast<double>(den));
-    while (q * den > num) --q;
-    while ((q + 1) * den <= num) ++q;
+    while (q * den > num)
+        --q;
+    while ((q + 1) * den <= num)
+        ++q;
     return q;
 }
 
 // Narrows [lo, hi] to the columns whose centres lie inside edge e on a
 // row where the edge's value at column minX is `atMinX`.
-void NarrowToEdge(const Triangle& t, int e, std::int64_t atMinX, int& lo, int& hi) {
+void NarrowToEdge(const Triangle& t, int e, std::int64_t atMinX, int& lo, int& hi)
+{
     std::int64_t step = static_cast<std::int64_t>(t.edgeA[e]) * kSubpixelScale;
     if (step == 0) {
-        if (atMinX < 0) hi = lo - 1;
+        if (atMinX < 0)
+            hi = lo - 1;
         return;
     }
     // atMinX + step * (x - minX) >= 0
@@ -50,7 +58,8 @@ constexpr int kNarrowTriangle = 16;
 // The span [lo, hi] of a row by testing the pixel centres of the bounds
 // from the left; empty (lo > hi) when none is inside. The inside of a row is
 // one run, so the first centre outside after it ends the search.
-void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi) {
+void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi)
+{
     std::int64_t e[3], step[3];
     for (int k = 0; k < 3; ++k) {
         e[k] = atMinX[k];
@@ -58,16 +67,19 @@ void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi) {
     }
     int x = t.minX;
     for (; x <= t.maxX && (e[0] | e[1] | e[2]) < 0; ++x)
-        for (int k = 0; k < 3; ++k) e[k] += step[k];
+        for (int k = 0; k < 3; ++k)
+            e[k] += step[k];
     lo = x;
     for (; x <= t.maxX && (e[0] | e[1] | e[2]) >= 0; ++x)
-        for (int k = 0; k < 3; ++k) e[k] += step[k];
+        for (int k = 0; k < 3; ++k)
+            e[k] += step[k];
     hi = x - 1;
 }
 
 } // namespace
 
-void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target) {
+void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target)
+{
     SpanShader shade = ChooseShader(t, state);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
     int y = std::max<int>(t.minY, rows.first);
@@ -83,10 +95,13 @@ void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, co
         if (narrow) {
             ScanRow(t, at, lo, hi);
         } else {
-            for (int e = 0; e < 3 && lo <= hi; ++e) NarrowToEdge(t, e, at[e], lo, hi);
+            for (int e = 0; e < 3 && lo <= hi; ++e)
+                NarrowToEdge(t, e, at[e], lo, hi);
         }
-        if (lo <= hi) shade(t, state, y, lo, hi, target);
-        for (int k = 0; k < 3; ++k) at[k] += rowStep[k];
+        if (lo <= hi)
+            shade(t, state, y, lo, hi, target);
+        for (int k = 0; k < 3; ++k)
+            at[k] += rowStep[k];
     }
 }
 

@@ -16,7 +16,8 @@ namespace {
 struct PlaneBasis {
     double dx1, dy1, dx2, dy2, invArea;
 
-    Plane Fit(float f0, float f1, float f2) const {
+    Plane Fit(float f0, float f1, float f2) const
+    {
         double d1 = static_cast<double>(f1) - f0;
         double d2 = static_cast<double>(f2) - f0;
         Plane p;
@@ -27,13 +28,15 @@ struct PlaneBasis {
     }
 };
 
-void Scale(Plane& p, float k) {
+void Scale(Plane& p, float k)
+{
     p.at *= k;
     p.dx *= k;
     p.dy *= k;
 }
 
-std::uint32_t PackColor(const ScreenVertex& v) {
+std::uint32_t PackColor(const ScreenVertex& v)
+{
     auto channel = [&](float c) {
         return static_cast<std::uint32_t>(std::clamp(std::nearbyint(c / v.q), 0.0f, 255.0f));
     };
@@ -44,10 +47,12 @@ std::uint32_t PackColor(const ScreenVertex& v) {
 // pixel centre at all: finding out now spares their planes and their storage.
 constexpr int kSmallBounds = 8;
 
-bool CoversAPixel(const Triangle& t) {
+bool CoversAPixel(const Triangle& t)
+{
     int columns = t.maxX - t.minX + 1;
     int rows = t.maxY - t.minY + 1;
-    if (columns * rows > kSmallBounds) return true;
+    if (columns * rows > kSmallBounds)
+        return true;
     std::int64_t right[3], down[3];
     for (int k = 0; k < 3; ++k) {
         right[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
@@ -57,10 +62,13 @@ bool CoversAPixel(const Triangle& t) {
     for (int y = 0; y < rows; ++y) {
         std::int64_t e[3] = {row[0], row[1], row[2]};
         for (int x = 0; x < columns; ++x) {
-            if ((e[0] | e[1] | e[2]) >= 0) return true;
-            for (int k = 0; k < 3; ++k) e[k] += right[k];
+            if ((e[0] | e[1] | e[2]) >= 0)
+                return true;
+            for (int k = 0; k < 3; ++k)
+                e[k] += right[k];
         }
-        for (int k = 0; k < 3; ++k) row[k] += down[k];
+        for (int k = 0; k < 3; ++k)
+            row[k] += down[k];
     }
     return false;
 }
@@ -68,15 +76,22 @@ bool CoversAPixel(const Triangle& t) {
 using lanes::I32x4;
 using lanes::Splat;
 
-QUORIN_HOT I32x4 Min(I32x4 a, I32x4 b) { return lanes::Select(a < b, a, b); }
-QUORIN_HOT I32x4 Max(I32x4 a, I32x4 b) { return lanes::Select(a > b, a, b); }
+QUORIN_HOT I32x4 Min(I32x4 a, I32x4 b)
+{
+    return lanes::Select(a < b, a, b);
+}
+QUORIN_HOT I32x4 Max(I32x4 a, I32x4 b)
+{
+    return lanes::Select(a > b, a, b);
+}
 
 // Corners k, k + 1, k + 2 and k + 3 of a strip, their x and y in lanes.
 struct CornerLanes {
     I32x4 x, y;
 };
 
-QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k) {
+QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k)
+{
     static_assert(sizeof(FixedPoint) == 8);
     CornerLanes c;
     std::int32_t xy[8];
@@ -88,7 +103,8 @@ QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k) {
 
 // The four triangles from `first` on whose pixel bounds hold a pixel centre,
 // as FindPixelBounds decides it, one bit each.
-QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, const SetupInput& input) {
+QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, const SetupInput& input)
+{
     const CornerLanes a = LoadCorners(snapped, first), b = LoadCorners(snapped, first + 1),
                       c = LoadCorners(snapped, first + 2);
     auto ceilPixel = [](I32x4 fixed) { return -((-fixed) >> kSubpixelBits); };
@@ -101,26 +117,31 @@ QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, cons
 }
 
 // The four triangles from `first` on with a corner that needs clipping, one bit each.
-QUORIN_HOT unsigned NeedClipping(const std::uint8_t* clipCodes, int first) {
+QUORIN_HOT unsigned NeedClipping(const std::uint8_t* clipCodes, int first)
+{
     std::uint64_t codes;
     std::memcpy(&codes, clipCodes + first, sizeof codes);
     const std::uint64_t any = codes | codes >> 8 | codes >> 16;
     unsigned bits = 0;
-    for (int lane = 0; lane < 4; ++lane) bits |= ((any >> (8 * lane)) & 0xFFu) != 0 ? 1u << lane : 0u;
+    for (int lane = 0; lane < 4; ++lane)
+        bits |= ((any >> (8 * lane)) & 0xFFu) != 0 ? 1u << lane : 0u;
     return bits;
 }
 
 } // namespace
 
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const ScreenVertex& in2, FixedPoint p0,
-                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& t) {
+                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& t)
+{
     std::int32_t X[3] = {p0.x, p1.x, p2.x};
     std::int32_t Y[3] = {p0.y, p1.y, p2.y};
-    std::int64_t area = static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) -
-                        static_cast<std::int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return false;
+    std::int64_t area =
+        static_cast<std::int64_t>(X[1] - X[0]) * (Y[2] - Y[0]) - static_cast<std::int64_t>(X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return false;
     if (input.winding == 0) {
-        if (Culled(input.cull, area > 0 ? 1 : -1)) return false;
+        if (Culled(input.cull, area > 0 ? 1 : -1))
+            return false;
     } else if ((area > 0) != (input.winding > 0)) {
         return false;
     }
@@ -147,10 +168,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         t.edgeA[e] = a;
         t.edgeB[e] = b;
         bool topLeft = a > 0 || (a == 0 && b > 0);
-        t.edgeAt[e] = static_cast<std::int64_t>(a) * (cornerX - X[i]) + static_cast<std::int64_t>(b) * (cornerY - Y[i]) -
-                      (topLeft ? 0 : 1);
+        t.edgeAt[e] = static_cast<std::int64_t>(a) * (cornerX - X[i]) +
+                      static_cast<std::int64_t>(b) * (cornerY - Y[i]) - (topLeft ? 0 : 1);
     }
-    if (!CoversAPixel(t)) return false;
+    if (!CoversAPixel(t))
+        return false;
 
     constexpr double kInvScale = 1.0 / kSubpixelScale;
     t.x0 = static_cast<float>(X[0] * kInvScale);
@@ -170,7 +192,8 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     // A flat colour without a texel that matters needs depth alone: the
     // tree's shadows, the fade quad.
     t.perspective = false;
-    if (!t.textured && input.flat) return true;
+    if (!t.textured && input.flat)
+        return true;
     t.q = basis.Fit(v[0]->q, v[1]->q, v[2]->q);
     t.perspective = !(v[0]->q == v[1]->q && v[1]->q == v[2]->q);
     t.u = basis.Fit(v[0]->u, v[1]->u, v[2]->u);
@@ -188,19 +211,22 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         Scale(t.u, invQ);
         Scale(t.v, invQ);
         if (!input.flat) {
-            for (Plane& c : t.color) Scale(c, invQ);
+            for (Plane& c : t.color)
+                Scale(c, invQ);
         }
     }
     return true;
 }
 
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
-                         const SetupInput& input, std::uint64_t* candidates) {
+                         const SetupInput& input, std::uint64_t* candidates)
+{
     static_assert(kStripReadAhead >= 5, "eight clip codes from the last group's first triangle reach 5 past the end");
     std::fill_n(candidates, (triangles + 63) / 64, std::uint64_t{0});
     for (int first = 0; first < triangles; first += 4) {
         std::uint64_t lanes = BoundsHoldACentre(snapped, first, input) | NeedClipping(clipCodes, first);
-        if (triangles - first < 4) lanes &= (1u << (triangles - first)) - 1;
+        if (triangles - first < 4)
+            lanes &= (1u << (triangles - first)) - 1;
         candidates[first / 64] |= lanes << (first % 64);
     }
 }

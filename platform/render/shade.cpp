@@ -12,7 +12,8 @@ namespace {
 // The blend is fixed per draw: a template argument keeps its choice out of
 // the pixel loop.
 template <bool kTextured, bool kPerspective, BlendMode kBlend>
-void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, int xEnd, const Target& target) {
+void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, int xEnd, const Target& target)
+{
     // A copy of the state's byte-sized fields may stay in registers; the
     // original, for all the compiler knows, changes with every pixel stored.
     const RasterState s = state;
@@ -33,12 +34,14 @@ void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, i
         std::uint16_t z = 0;
         if (useDepth) {
             z = QuantizeDepth(row.z + t.z.dx * fx);
-            if (!DepthPasses(s.depthCompare, z, depth[x])) continue;
+            if (!DepthPasses(s.depthCompare, z, depth[x]))
+                continue;
         }
         std::uint32_t src = constant;
         if (!constantSource) {
             float invQ = 1.0f;
-            if (kPerspective && (kTextured || !t.flatColor)) invQ = 1.0f / (row.q + t.q.dx * fx);
+            if (kPerspective && (kTextured || !t.flatColor))
+                invQ = 1.0f / (row.q + t.q.dx * fx);
             std::uint32_t diffuse = t.flatArgb;
             if (!t.flatColor) {
                 diffuse = PackChannel((row.color[0] + t.color[0].dx * fx) * invQ, 0) |
@@ -64,13 +67,16 @@ void ShadeSpan(const Triangle& t, const RasterState& state, int y, int xBegin, i
             src = CombineStage(s, texel, diffuse);
         }
         color[x] = BlendPixel(kBlend, s, src, color[x]);
-        if (useDepth && s.depthWrite) depth[x] = z;
+        if (useDepth && s.depthWrite)
+            depth[x] = z;
     }
 }
 
 template <BlendMode kBlend>
-SpanShader ChooseScalar(const Triangle& t) {
-    if (t.textured) return t.perspective ? ShadeSpan<true, true, kBlend> : ShadeSpan<true, false, kBlend>;
+SpanShader ChooseScalar(const Triangle& t)
+{
+    if (t.textured)
+        return t.perspective ? ShadeSpan<true, true, kBlend> : ShadeSpan<true, false, kBlend>;
     return t.perspective ? ShadeSpan<false, true, kBlend> : ShadeSpan<false, false, kBlend>;
 }
 
@@ -78,22 +84,30 @@ SpanShader ChooseScalar(const Triangle& t) {
 
 // A flat colour can make the texel irrelevant: the tree's shadows modulate
 // their texture by black and take their alpha from the diffuse colour.
-bool TexelMatters(const RasterState& s, bool flat, std::uint32_t flatArgb) {
-    if (s.texture == nullptr || s.texture->levelCount == 0 || !ReadsTexture(s)) return false;
+bool TexelMatters(const RasterState& s, bool flat, std::uint32_t flatArgb)
+{
+    if (s.texture == nullptr || s.texture->levelCount == 0 || !ReadsTexture(s))
+        return false;
     return !flat || CombineStage(s, 0u, flatArgb) != CombineStage(s, 0xFFFFFFFFu, flatArgb);
 }
 
-SpanShader ChooseScalarShader(const Triangle& t, const RasterState& s) {
+SpanShader ChooseScalarShader(const Triangle& t, const RasterState& s)
+{
     switch (ClassifyBlend(s)) {
-    case BlendMode::Replace: return ChooseScalar<BlendMode::Replace>(t);
-    case BlendMode::Lerp: return ChooseScalar<BlendMode::Lerp>(t);
-    case BlendMode::Add: return ChooseScalar<BlendMode::Add>(t);
-    case BlendMode::General: break;
+    case BlendMode::Replace:
+        return ChooseScalar<BlendMode::Replace>(t);
+    case BlendMode::Lerp:
+        return ChooseScalar<BlendMode::Lerp>(t);
+    case BlendMode::Add:
+        return ChooseScalar<BlendMode::Add>(t);
+    case BlendMode::General:
+        break;
     }
     return ChooseScalar<BlendMode::General>(t);
 }
 
-SpanShader ChooseShader(const Triangle& t, const RasterState& s) {
+SpanShader ChooseShader(const Triangle& t, const RasterState& s)
+{
     SpanShader wide = ChooseWideShader(t, s);
     return wide != nullptr ? wide : ChooseScalarShader(t, s);
 }

@@ -13,17 +13,22 @@
 
 namespace platform::render {
 
-QUORIN_HOT std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::uint32_t diffuse) {
+QUORIN_HOT std::uint32_t StageArgument(StageArg arg, std::uint32_t texel, std::uint32_t diffuse)
+{
     return arg == StageArg::Texture ? texel : diffuse;
 }
 
 // One stage operation, on red, green and blue or, with `alpha`, on alpha.
-QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel, std::uint32_t diffuse,
-                                     bool alpha) {
+QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, std::uint32_t texel,
+                                     std::uint32_t diffuse, bool alpha)
+{
     switch (op) {
-    case StageOp::Disable: return diffuse;
-    case StageOp::SelectArg1: return StageArgument(arg1, texel, diffuse);
-    case StageOp::SelectArg2: return StageArgument(arg2, texel, diffuse);
+    case StageOp::Disable:
+        return diffuse;
+    case StageOp::SelectArg1:
+        return StageArgument(arg1, texel, diffuse);
+    case StageOp::SelectArg2:
+        return StageArgument(arg2, texel, diffuse);
     case StageOp::Modulate: {
         std::uint32_t a = StageArgument(arg1, texel, diffuse), b = StageArgument(arg2, texel, diffuse);
         return alpha ? ModulateAlpha(a, b) : ModulateColor(a, b);
@@ -34,14 +39,17 @@ QUORIN_HOT std::uint32_t StageResult(StageOp op, StageArg arg1, StageArg arg2, s
 
 // Stage 0: colour and alpha combine separately; a disabled colour stage
 // disables the alpha stage too, leaving the diffuse colour.
-QUORIN_HOT std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse) {
-    if (s.colorOp == StageOp::Disable) return diffuse;
+QUORIN_HOT std::uint32_t CombineStage(const RasterState& s, std::uint32_t texel, std::uint32_t diffuse)
+{
+    if (s.colorOp == StageOp::Disable)
+        return diffuse;
     std::uint32_t color = StageResult(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse, false);
     std::uint32_t alpha = StageResult(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse, true);
     return (color & 0x00FFFFFFu) | (alpha & 0xFF000000u);
 }
 
-QUORIN_HOT std::uint32_t PackChannel(float c, int shift) {
+QUORIN_HOT std::uint32_t PackChannel(float c, int shift)
+{
     return static_cast<std::uint32_t>(std::clamp(c, 0.0f, 255.0f) + 0.5f) << shift;
 }
 
@@ -50,7 +58,8 @@ struct RowStart {
     float z, q, u, v, color[4];
 };
 
-QUORIN_HOT RowStart StartRow(const Triangle& t, int y) {
+QUORIN_HOT RowStart StartRow(const Triangle& t, int y)
+{
     float fy = static_cast<float>(y) - t.y0;
     RowStart row;
     row.z = t.z.at + t.z.dy * fy;
@@ -58,20 +67,23 @@ QUORIN_HOT RowStart StartRow(const Triangle& t, int y) {
     row.u = t.u.at + t.u.dy * fy;
     row.v = t.v.at + t.v.dy * fy;
     if (!t.flatColor) {
-        for (int c = 0; c < 4; ++c) row.color[c] = t.color[c].at + t.color[c].dy * fy;
+        for (int c = 0; c < 4; ++c)
+            row.color[c] = t.color[c].at + t.color[c].dy * fy;
     }
     return row;
 }
 
 // Without a perspective divide the texture's footprint is the same at every pixel.
-QUORIN_HOT float AffineFootprint(const Triangle& t, float texelsU, float texelsV) {
+QUORIN_HOT float AffineFootprint(const Triangle& t, float texelsU, float texelsV)
+{
     float ux = t.u.dx * texelsU, vx = t.v.dx * texelsV, uy = t.u.dy * texelsU, vy = t.v.dy * texelsV;
     return std::max(ux * ux + vx * vx, uy * uy + vy * vy);
 }
 
 // The fade quad's kind of state: tested against ALWAYS and never written,
 // the depth buffer is not read at all.
-QUORIN_HOT bool UsesDepth(const RasterState& s) {
+QUORIN_HOT bool UsesDepth(const RasterState& s)
+{
     return s.depthTest && (s.depthWrite || s.depthCompare != Compare::Always);
 }
 

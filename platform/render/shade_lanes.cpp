@@ -17,38 +17,61 @@ namespace {
 using lanes::Splat;
 
 // a + b * x, as the scalar `a + b * x`.
-QUORIN_HOT F32x4 PlaneAt(float a, float b, F32x4 x) { return Splat(a) + Splat(b) * x; }
+QUORIN_HOT F32x4 PlaneAt(float a, float b, F32x4 x)
+{
+    return Splat(a) + Splat(b) * x;
+}
 
 // std::clamp(v, lo, hi) lane by lane, NaN passing through as it does there.
-QUORIN_HOT F32x4 Clamp(F32x4 v, float lo, float hi) { return lanes::Min(Splat(hi), lanes::Max(Splat(lo), v)); }
+QUORIN_HOT F32x4 Clamp(F32x4 v, float lo, float hi)
+{
+    return lanes::Min(Splat(hi), lanes::Max(Splat(lo), v));
+}
 
-QUORIN_HOT I32x4 QuantizeDepth4(F32x4 z) { return lanes::Truncate(Clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f); }
+QUORIN_HOT I32x4 QuantizeDepth4(F32x4 z)
+{
+    return lanes::Truncate(Clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+}
 
-QUORIN_HOT I32x4 PackChannel4(F32x4 c, int shift) { return lanes::Truncate(Clamp(c, 0.0f, 255.0f) + 0.5f) << shift; }
+QUORIN_HOT I32x4 PackChannel4(F32x4 c, int shift)
+{
+    return lanes::Truncate(Clamp(c, 0.0f, 255.0f) + 0.5f) << shift;
+}
 
 // Depths are 0..65535 in 32-bit lanes, so signed compares order them correctly.
-QUORIN_HOT I32x4 DepthPasses4(Compare compare, I32x4 incoming, I32x4 stored) {
+QUORIN_HOT I32x4 DepthPasses4(Compare compare, I32x4 incoming, I32x4 stored)
+{
     switch (compare) {
-    case Compare::Never: return I32x4{};
-    case Compare::Less: return incoming < stored;
-    case Compare::Equal: return incoming == stored;
-    case Compare::LessEqual: return incoming <= stored;
-    case Compare::Greater: return incoming > stored;
-    case Compare::NotEqual: return incoming != stored;
-    case Compare::GreaterEqual: return incoming >= stored;
-    case Compare::Always: return Splat(-1);
+    case Compare::Never:
+        return I32x4{};
+    case Compare::Less:
+        return incoming < stored;
+    case Compare::Equal:
+        return incoming == stored;
+    case Compare::LessEqual:
+        return incoming <= stored;
+    case Compare::Greater:
+        return incoming > stored;
+    case Compare::NotEqual:
+        return incoming != stored;
+    case Compare::GreaterEqual:
+        return incoming >= stored;
+    case Compare::Always:
+        return Splat(-1);
     }
     return Splat(-1);
 }
 
 // x / 255 rounded to nearest in every 16-bit lane, as Div255Lanes, for lanes up to 255 * 255.
-QUORIN_HOT U16x8 Div255x8(U16x8 x) {
+QUORIN_HOT U16x8 Div255x8(U16x8 x)
+{
     x += 0x80;
     return (x + (x >> 8)) >> 8;
 }
 
 // ModulateColor and ModulateAlpha on all four channels of four pixels.
-QUORIN_HOT I32x4 Modulate4(I32x4 a, I32x4 b) {
+QUORIN_HOT I32x4 Modulate4(I32x4 a, I32x4 b)
+{
     U8x16 a8 = lanes::As<U8x16>(a), b8 = lanes::As<U8x16>(b);
     U16x8 low = Div255x8(lanes::WidenLow(a8) * lanes::WidenLow(b8));
     U16x8 high = Div255x8(lanes::WidenHigh(a8) * lanes::WidenHigh(b8));
@@ -57,35 +80,47 @@ QUORIN_HOT I32x4 Modulate4(I32x4 a, I32x4 b) {
 
 // With `whiteDiffuse` the diffuse colour is opaque white everywhere, and
 // modulating by it, dividing x * 255 by 255, gives x back.
-QUORIN_HOT I32x4 StageResult4(StageOp op, StageArg arg1, StageArg arg2, I32x4 texel, I32x4 diffuse,
-                              bool whiteDiffuse) {
+QUORIN_HOT I32x4 StageResult4(StageOp op, StageArg arg1, StageArg arg2, I32x4 texel, I32x4 diffuse, bool whiteDiffuse)
+{
     auto argument = [&](StageArg arg) { return arg == StageArg::Texture ? texel : diffuse; };
     switch (op) {
-    case StageOp::Disable: return diffuse;
-    case StageOp::SelectArg1: return argument(arg1);
-    case StageOp::SelectArg2: return argument(arg2);
+    case StageOp::Disable:
+        return diffuse;
+    case StageOp::SelectArg1:
+        return argument(arg1);
+    case StageOp::SelectArg2:
+        return argument(arg2);
     case StageOp::Modulate:
-        if (whiteDiffuse && arg1 == StageArg::Diffuse) return argument(arg2);
-        if (whiteDiffuse && arg2 == StageArg::Diffuse) return argument(arg1);
+        if (whiteDiffuse && arg1 == StageArg::Diffuse)
+            return argument(arg2);
+        if (whiteDiffuse && arg2 == StageArg::Diffuse)
+            return argument(arg1);
         return Modulate4(argument(arg1), argument(arg2));
     }
     return diffuse;
 }
 
 // CombineStage for four pixels; colour and alpha are worked out once when they are the same operation.
-QUORIN_HOT I32x4 CombineStage4(const RasterState& s, I32x4 texel, I32x4 diffuse, bool whiteDiffuse) {
-    if (s.colorOp == StageOp::Disable) return diffuse;
+QUORIN_HOT I32x4 CombineStage4(const RasterState& s, I32x4 texel, I32x4 diffuse, bool whiteDiffuse)
+{
+    if (s.colorOp == StageOp::Disable)
+        return diffuse;
     I32x4 color = StageResult4(s.colorOp, s.colorArg1, s.colorArg2, texel, diffuse, whiteDiffuse);
-    if (s.alphaOp == s.colorOp && s.alphaArg1 == s.colorArg1 && s.alphaArg2 == s.colorArg2) return color;
+    if (s.alphaOp == s.colorOp && s.alphaArg1 == s.colorArg1 && s.alphaArg2 == s.colorArg2)
+        return color;
     I32x4 alpha = StageResult4(s.alphaOp, s.alphaArg1, s.alphaArg2, texel, diffuse, whiteDiffuse);
     return lanes::Select(Splat(static_cast<std::int32_t>(0xFF000000u)), alpha, color);
 }
 
 // Each pixel's alpha in all four of its 16-bit channels.
-QUORIN_HOT U16x8 SpreadAlpha(U16x8 pixels) { return __builtin_shufflevector(pixels, pixels, 3, 3, 3, 3, 7, 7, 7, 7); }
+QUORIN_HOT U16x8 SpreadAlpha(U16x8 pixels)
+{
+    return __builtin_shufflevector(pixels, pixels, 3, 3, 3, 3, 7, 7, 7, 7);
+}
 
 // BlendLerp on two pixels widened to 16-bit channels; alpha lanes are dropped later.
-QUORIN_HOT U16x8 Lerp2(U16x8 src, U16x8 dst) {
+QUORIN_HOT U16x8 Lerp2(U16x8 src, U16x8 dst)
+{
     U16x8 a = SpreadAlpha(src);
     return Div255x8(src * a + dst * (lanes::Splat16(255) - a));
 }
@@ -97,13 +132,15 @@ struct ConstantLerp {
     U16x8 dstWeight;
 };
 
-QUORIN_HOT ConstantLerp MakeConstantLerp(std::uint32_t src) {
+QUORIN_HOT ConstantLerp MakeConstantLerp(std::uint32_t src)
+{
     U16x8 src16 = lanes::WidenLow(lanes::As<U8x16>(Splat(static_cast<std::int32_t>(src))));
     U16x8 a = SpreadAlpha(src16);
     return {src16 * a, lanes::Splat16(255) - a};
 }
 
-QUORIN_HOT I32x4 BlendConstantLerp(const ConstantLerp& lerp, I32x4 dst) {
+QUORIN_HOT I32x4 BlendConstantLerp(const ConstantLerp& lerp, I32x4 dst)
+{
     auto half = [&](U16x8 dst16) { return Div255x8(lerp.srcShare + dst16 * lerp.dstWeight); };
     U8x16 dst8 = lanes::As<U8x16>(dst);
     I32x4 out = lanes::As<I32x4>(lanes::Narrow(half(lanes::WidenLow(dst8)), half(lanes::WidenHigh(dst8))));
@@ -111,7 +148,8 @@ QUORIN_HOT I32x4 BlendConstantLerp(const ConstantLerp& lerp, I32x4 dst) {
 }
 
 template <BlendMode kBlend>
-QUORIN_HOT I32x4 Blend4(I32x4 src, I32x4 dst) {
+QUORIN_HOT I32x4 Blend4(I32x4 src, I32x4 dst)
+{
     const std::int32_t opaque = static_cast<std::int32_t>(kOpaque);
     if constexpr (kBlend == BlendMode::Lerp) {
         U8x16 src8 = lanes::As<U8x16>(src), dst8 = lanes::As<U8x16>(dst);
@@ -127,14 +165,17 @@ QUORIN_HOT I32x4 Blend4(I32x4 src, I32x4 dst) {
 
 // SampleTexture for the lanes in `pass`, in lanes where the levels allow it
 // and otherwise pixel by pixel.
-QUORIN_HOT I32x4 Sample4(const RasterState& s, const LevelSampler4& level0, bool wideLevel0, bool singleLevel,
-                         F32x4 u, F32x4 v, F32x4 footprint, I32x4 pass) {
+QUORIN_HOT I32x4 Sample4(const RasterState& s, const LevelSampler4& level0, bool wideLevel0, bool singleLevel, F32x4 u,
+                         F32x4 v, F32x4 footprint, I32x4 pass)
+{
     bool clampU = s.addressU == Addressing::Clamp, clampV = s.addressV == Addressing::Clamp;
     int drawn = lanes::LaneBits(pass);
     if (wideLevel0) {
-        if (singleLevel) return SampleLevel4<true>(level0, clampU, clampV, u, v, drawn);
+        if (singleLevel)
+            return SampleLevel4<true>(level0, clampU, clampV, u, v, drawn);
         I32x4 minified = (footprint > 1.0f) & pass;
-        if (lanes::LaneBits(minified) == 0) return SampleLevel4<true>(level0, clampU, clampV, u, v, drawn);
+        if (lanes::LaneBits(minified) == 0)
+            return SampleLevel4<true>(level0, clampU, clampV, u, v, drawn);
         I32x4 texels;
         if (SampleMipmapped4(*s.texture, s.addressU, s.addressV, u, v, footprint, minified, drawn, texels)) {
             return texels;
@@ -149,7 +190,8 @@ QUORIN_HOT I32x4 Sample4(const RasterState& s, const LevelSampler4& level0, bool
 }
 
 template <bool kTextured, bool kPerspective, BlendMode kBlend>
-void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, int xEnd, const Target& target) {
+void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, int xEnd, const Target& target)
+{
     const RasterState s = state;
     const RowStart row = StartRow(t, y);
 
@@ -202,12 +244,14 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
             stored = lanes::Load16x4(depth);
             pass &= DepthPasses4(s.depthCompare, z, stored);
         }
-        if (lanes::LaneBits(pass) == 0) continue;
+        if (lanes::LaneBits(pass) == 0)
+            continue;
 
         I32x4 src = Splat(static_cast<std::int32_t>(constant));
         if (!constantSource) {
             F32x4 invQ = Splat(1.0f);
-            if (divides) invQ = 1.0f / PlaneAt(row.q, t.q.dx, fx);
+            if (divides)
+                invQ = 1.0f / PlaneAt(row.q, t.q.dx, fx);
             I32x4 diffuse = Splat(static_cast<std::int32_t>(t.flatArgb));
             if (!t.flatColor) {
                 diffuse = PackChannel4(PlaneAt(row.color[0], t.color[0].dx, fx) * invQ, 0);
@@ -231,7 +275,7 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
                     F32x4 vy = derivative(t.v.dy, v, t.q.dy, texelsV);
                     F32x4 alongX = ux * ux + vx * vx;
                     F32x4 alongY = uy * uy + vy * vy;
-                    footprint = lanes::Max(alongY, alongX);  // std::max(alongX, alongY)
+                    footprint = lanes::Max(alongY, alongX); // std::max(alongX, alongY)
                 }
                 texel = Sample4(s, level0, wideLevel0, singleLevel, u, v, footprint, pass);
             }
@@ -241,33 +285,44 @@ void ShadeSpan4(const Triangle& t, const RasterState& state, int y, int xBegin, 
         I32x4 dst = lanes::Load<I32x4>(color);
         I32x4 blended = constantLerp ? BlendConstantLerp(lerp, dst) : Blend4<kBlend>(src, dst);
         lanes::Store(color, lanes::Select(pass, blended, dst));
-        if (writeDepth) lanes::Store16x4(depth, lanes::Select(pass, z, stored));
+        if (writeDepth)
+            lanes::Store16x4(depth, lanes::Select(pass, z, stored));
 
         if (copies) {
             std::copy_n(colorCopy, count, colorRow + x);
-            if (writeDepth) std::copy_n(depthCopy, count, depthRow + x);
+            if (writeDepth)
+                std::copy_n(depthCopy, count, depthRow + x);
         }
     }
 }
 
 template <BlendMode kBlend>
-SpanShader ChooseWide(const Triangle& t) {
-    if (t.textured) return t.perspective ? ShadeSpan4<true, true, kBlend> : ShadeSpan4<true, false, kBlend>;
+SpanShader ChooseWide(const Triangle& t)
+{
+    if (t.textured)
+        return t.perspective ? ShadeSpan4<true, true, kBlend> : ShadeSpan4<true, false, kBlend>;
     return t.perspective ? ShadeSpan4<false, true, kBlend> : ShadeSpan4<false, false, kBlend>;
 }
 
 } // namespace
 
-SpanShader ChooseWideShader(const Triangle& t, const RasterState& s) {
-    if (!lanes::kInRegisters) return nullptr;
+SpanShader ChooseWideShader(const Triangle& t, const RasterState& s)
+{
+    if (!lanes::kInRegisters)
+        return nullptr;
     // A flat colour replacing the target, as the shadows do, costs so little
     // per pixel that setting up the lanes does not pay on their short spans.
-    if (!t.textured && t.flatColor && ClassifyBlend(s) == BlendMode::Replace) return nullptr;
+    if (!t.textured && t.flatColor && ClassifyBlend(s) == BlendMode::Replace)
+        return nullptr;
     switch (ClassifyBlend(s)) {
-    case BlendMode::Replace: return ChooseWide<BlendMode::Replace>(t);
-    case BlendMode::Lerp: return ChooseWide<BlendMode::Lerp>(t);
-    case BlendMode::Add: return ChooseWide<BlendMode::Add>(t);
-    case BlendMode::General: break;
+    case BlendMode::Replace:
+        return ChooseWide<BlendMode::Replace>(t);
+    case BlendMode::Lerp:
+        return ChooseWide<BlendMode::Lerp>(t);
+    case BlendMode::Add:
+        return ChooseWide<BlendMode::Add>(t);
+    case BlendMode::General:
+        break;
     }
     return nullptr;
 }

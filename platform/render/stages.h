@@ -17,8 +17,8 @@ Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 // vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
 // it is not read for pre-transformed vertices. `argb` receives each vertex's
 // diffuse colour as stored (white when the format has none).
-void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
-                     const float* matrix, ClipVertex* out, std::uint32_t* argb);
+void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout, const float* matrix,
+                     ClipVertex* out, std::uint32_t* argb);
 
 // vertex.cpp: whether clipping would leave nothing of any triangle of a
 // draw of transformed vertices: all its vertices lie outside the first
@@ -38,10 +38,20 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
 constexpr std::uint8_t kNeedsClipping = 0x80;
 // Clip space's planes, the first that clipping cuts by: distances below zero are outside.
 constexpr float kMinW = 1e-6f;
-QUORIN_HOT float NearDistance(const ClipVertex& v) { return v.z; }
-QUORIN_HOT float FarDistance(const ClipVertex& v) { return v.w - v.z; }
-QUORIN_HOT float PositiveWDistance(const ClipVertex& v) { return v.w - kMinW; }
-QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
+QUORIN_HOT float NearDistance(const ClipVertex& v)
+{
+    return v.z;
+}
+QUORIN_HOT float FarDistance(const ClipVertex& v)
+{
+    return v.w - v.z;
+}
+QUORIN_HOT float PositiveWDistance(const ClipVertex& v)
+{
+    return v.w - kMinW;
+}
+QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v)
+{
     return static_cast<std::uint8_t>((NearDistance(v) < 0.0f ? 1 : 0) | (FarDistance(v) < 0.0f ? 2 : 0) |
                                      (PositiveWDistance(v) < 0.0f ? 4 : 0));
 }
@@ -49,10 +59,14 @@ QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v) {
 // Given the planes every corner lies outside of (`all`) and those any
 // corner does (`any`): whether clipping cuts the corners to nothing, which it
 // does when all of them lie outside the first plane it cuts by.
-inline bool AllOutsideFirstCut(unsigned all, unsigned any) { return (all & any & (0u - any)) != 0; }
+inline bool AllOutsideFirstCut(unsigned all, unsigned any)
+{
+    return (all & any & (0u - any)) != 0;
+}
 
 // A triangle clipping would cut to nothing.
-inline bool ClippedAway(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+inline bool ClippedAway(std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
     return AllOutsideFirstCut(a & b & c & 0x7Fu, (a | b | c) & 0x7Fu);
 }
 
@@ -78,7 +92,7 @@ struct SetupInput {
     int winding;
     bool flat;
     std::uint32_t flatArgb;
-    bool textured;  // TexelMatters for this state and colour
+    bool textured; // TexelMatters for this state and colour
 };
 // Setup's first step, inline since it is all that half the triangles of a
 // far tree need: the inclusive pixel bounds of the snapped corners within
@@ -87,13 +101,18 @@ struct PixelBounds {
     int minX, maxX, minY, maxY;
 };
 inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const FixedPoint& p2, const SetupInput& input,
-                            PixelBounds& b) {
+                            PixelBounds& b)
+{
     // Smallest pixel centre at or right of (below) a fixed-point coordinate,
     // and the largest at or left of (above) one.
     auto ceilPixel = [](std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); };
     auto floorPixel = [](std::int32_t fixed) { return fixed >> kSubpixelBits; };
-    auto min3 = [](std::int32_t a, std::int32_t b, std::int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); };
-    auto max3 = [](std::int32_t a, std::int32_t b, std::int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); };
+    auto min3 = [](std::int32_t a, std::int32_t b, std::int32_t c) {
+        return a < b ? (a < c ? a : c) : (b < c ? b : c);
+    };
+    auto max3 = [](std::int32_t a, std::int32_t b, std::int32_t c) {
+        return a > b ? (a > c ? a : c) : (b > c ? b : c);
+    };
     b.minX = std::max(input.left, ceilPixel(min3(p0.x, p1.x, p2.x)));
     b.maxX = std::min(input.right, floorPixel(max3(p0.x, p1.x, p2.x)));
     b.minY = std::max(input.top, ceilPixel(min3(p0.y, p1.y, p2.y)));
@@ -110,17 +129,21 @@ inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const Fi
 constexpr int kStripReadAhead = 8;
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
                          const SetupInput& input, std::uint64_t* candidates);
-bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0,
-                   FixedPoint p1, FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0, FixedPoint p1,
+                   FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
 
 // Screen-space area sign of a projected polygon: +1 clockwise on screen
 // (y down), -1 counter-clockwise, 0 degenerate.
 int Winding(const ScreenVertex* polygon, int count);
 // Inline: setup asks it of every triangle.
-inline bool Culled(CullMode cull, int winding) {
-    if (winding == 0) return true;
-    if (cull == CullMode::Clockwise) return winding > 0;
-    if (cull == CullMode::CounterClockwise) return winding < 0;
+inline bool Culled(CullMode cull, int winding)
+{
+    if (winding == 0)
+        return true;
+    if (cull == CullMode::Clockwise)
+        return winding > 0;
+    if (cull == CullMode::CounterClockwise)
+        return winding < 0;
     return false;
 }
 
@@ -136,7 +159,7 @@ using SpanShader = void (*)(const Triangle& triangle, const RasterState& state, 
 SpanShader ChooseShader(const Triangle& triangle, const RasterState& state);
 
 // merge.cpp: fills the rows [rowBegin, rowEnd) of the viewport.
-void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd,
-               bool color, std::uint32_t argb, bool depth, float z);
+void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd, bool color, std::uint32_t argb,
+               bool depth, float z);
 
 } // namespace platform::render

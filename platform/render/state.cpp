@@ -6,55 +6,81 @@ namespace platform::render {
 
 namespace {
 
-Compare CompareFrom(DWORD v) {
+Compare CompareFrom(DWORD v)
+{
     switch (v) {
-    case D3DCMP_NEVER: return Compare::Never;
-    case D3DCMP_LESS: return Compare::Less;
-    case D3DCMP_EQUAL: return Compare::Equal;
-    case D3DCMP_LESSEQUAL: return Compare::LessEqual;
-    case D3DCMP_GREATER: return Compare::Greater;
-    case D3DCMP_NOTEQUAL: return Compare::NotEqual;
-    case D3DCMP_GREATEREQUAL: return Compare::GreaterEqual;
-    default: return Compare::Always;
+    case D3DCMP_NEVER:
+        return Compare::Never;
+    case D3DCMP_LESS:
+        return Compare::Less;
+    case D3DCMP_EQUAL:
+        return Compare::Equal;
+    case D3DCMP_LESSEQUAL:
+        return Compare::LessEqual;
+    case D3DCMP_GREATER:
+        return Compare::Greater;
+    case D3DCMP_NOTEQUAL:
+        return Compare::NotEqual;
+    case D3DCMP_GREATEREQUAL:
+        return Compare::GreaterEqual;
+    default:
+        return Compare::Always;
     }
 }
 
-CullMode CullFrom(DWORD v) {
+CullMode CullFrom(DWORD v)
+{
     switch (v) {
-    case D3DCULL_CW: return CullMode::Clockwise;
-    case D3DCULL_CCW: return CullMode::CounterClockwise;
-    default: return CullMode::None;
+    case D3DCULL_CW:
+        return CullMode::Clockwise;
+    case D3DCULL_CCW:
+        return CullMode::CounterClockwise;
+    default:
+        return CullMode::None;
     }
 }
 
 // Factors the system never uses act as the defaults, ONE and ZERO.
-BlendFactor BlendFrom(DWORD v, BlendFactor otherwise) {
+BlendFactor BlendFrom(DWORD v, BlendFactor otherwise)
+{
     switch (v) {
-    case D3DBLEND_ZERO: return BlendFactor::Zero;
-    case D3DBLEND_ONE: return BlendFactor::One;
-    case D3DBLEND_SRCALPHA: return BlendFactor::SrcAlpha;
-    case D3DBLEND_INVSRCALPHA: return BlendFactor::InvSrcAlpha;
-    default: return otherwise;
+    case D3DBLEND_ZERO:
+        return BlendFactor::Zero;
+    case D3DBLEND_ONE:
+        return BlendFactor::One;
+    case D3DBLEND_SRCALPHA:
+        return BlendFactor::SrcAlpha;
+    case D3DBLEND_INVSRCALPHA:
+        return BlendFactor::InvSrcAlpha;
+    default:
+        return otherwise;
     }
 }
 
-StageOp OpFrom(DWORD v) {
+StageOp OpFrom(DWORD v)
+{
     switch (v) {
-    case D3DTOP_DISABLE: return StageOp::Disable;
-    case D3DTOP_SELECTARG1: return StageOp::SelectArg1;
-    case D3DTOP_SELECTARG2: return StageOp::SelectArg2;
-    default: return StageOp::Modulate;
+    case D3DTOP_DISABLE:
+        return StageOp::Disable;
+    case D3DTOP_SELECTARG1:
+        return StageOp::SelectArg1;
+    case D3DTOP_SELECTARG2:
+        return StageOp::SelectArg2;
+    default:
+        return StageOp::Modulate;
     }
 }
 
 // At stage 0 the current colour is the diffuse colour.
-StageArg ArgFrom(DWORD v) {
+StageArg ArgFrom(DWORD v)
+{
     return (v & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? StageArg::Texture : StageArg::Diffuse;
 }
 
 } // namespace
 
-RasterState CompileState(const DrawState& d) {
+RasterState CompileState(const DrawState& d)
+{
     const DWORD* rs = d.renderStates;
     const DWORD* stage = d.stageStates[0];
     const DWORD* sampler = d.samplerStates[0];
@@ -79,7 +105,8 @@ RasterState CompileState(const DrawState& d) {
     return s;
 }
 
-Viewport CompileViewport(const D3DVIEWPORT9& v) {
+Viewport CompileViewport(const D3DVIEWPORT9& v)
+{
     Viewport out;
     out.x = static_cast<int>(v.X);
     out.y = static_cast<int>(v.Y);

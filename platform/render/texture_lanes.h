@@ -16,7 +16,8 @@ using lanes::U16x8;
 using lanes::U8x16;
 
 // FloorToInt lane by lane: the clamp lets NaN through, as std::clamp does.
-QUORIN_HOT I32x4 FloorToInt4(F32x4 v) {
+QUORIN_HOT I32x4 FloorToInt4(F32x4 v)
+{
     v = lanes::Min(lanes::Splat(1.0e9f), lanes::Max(lanes::Splat(-1.0e9f), v));
     I32x4 i = lanes::Truncate(v);
     return i + (lanes::ToFloat(i) > v);
@@ -25,14 +26,15 @@ QUORIN_HOT I32x4 FloorToInt4(F32x4 v) {
 // One level for each of four pixels, with what SampleLevel derives from a
 // level on every call worked out once.
 struct LevelSampler4 {
-    F32x4 scaleU, scaleV;  // the size in fixed-point texels
-    I32x4 lastU, lastV;    // size - 1: the wrap mask or the clamp limit
+    F32x4 scaleU, scaleV; // the size in fixed-point texels
+    I32x4 lastU, lastV;   // size - 1: the wrap mask or the clamp limit
     const std::uint8_t* base[4];
     int pitch[4];
 };
 
 // The four-pixel path wraps by masking: a wrapped size must be a power of two.
-QUORIN_HOT bool MasksWrap(const LevelSampler4& out, Addressing addressU, Addressing addressV) {
+QUORIN_HOT bool MasksWrap(const LevelSampler4& out, Addressing addressU, Addressing addressV)
+{
     auto powersOfTwo = [](I32x4 last) { return lanes::LaneBits((last & (last + 1)) != 0) == 0; };
     return (addressU == Addressing::Clamp || powersOfTwo(out.lastU)) &&
            (addressV == Addressing::Clamp || powersOfTwo(out.lastV));
@@ -40,7 +42,8 @@ QUORIN_HOT bool MasksWrap(const LevelSampler4& out, Addressing addressU, Address
 
 // The same level for all four pixels, in lane 0 of `base` and `pitch`;
 // false when it cannot be sampled in lanes.
-inline bool PrepareLevel4(const TextureLevel& level, Addressing addressU, Addressing addressV, LevelSampler4& out) {
+inline bool PrepareLevel4(const TextureLevel& level, Addressing addressU, Addressing addressV, LevelSampler4& out)
+{
     out.scaleU = lanes::Splat(static_cast<float>(level.width * kTexelFractionScale));
     out.scaleV = lanes::Splat(static_cast<float>(level.height * kTexelFractionScale));
     out.lastU = lanes::Splat(level.width - 1);
@@ -54,7 +57,8 @@ inline bool PrepareLevel4(const TextureLevel& level, Addressing addressU, Addres
 
 // Level index[i] of the chain for pixel i; false when they cannot be sampled in lanes.
 QUORIN_HOT bool GatherLevels4(const TextureView& chain, I32x4 index, Addressing addressU, Addressing addressV,
-                              LevelSampler4& out) {
+                              LevelSampler4& out)
+{
     std::int32_t width[4], height[4];
     for (int i = 0; i < 4; ++i) {
         const TextureLevel& level = chain.levels[index[i]];
@@ -73,21 +77,25 @@ QUORIN_HOT bool GatherLevels4(const TextureView& chain, I32x4 index, Addressing 
     return MasksWrap(out, addressU, addressV);
 }
 
-QUORIN_HOT I32x4 AddressTexel4(I32x4 i, I32x4 last, bool clamp) {
-    if (!clamp) return i & last;
+QUORIN_HOT I32x4 AddressTexel4(I32x4 i, I32x4 last, bool clamp)
+{
+    if (!clamp)
+        return i & last;
     i = ~(i < 0) & i;
     return lanes::Select(i > last, last, i);
 }
 
 // (a (256 - w) + b w + 128) / 256 in 16-bit lanes, as Bilinear and LerpTexel compute it.
-QUORIN_HOT U16x8 LerpLanes(U16x8 a, U16x8 b, U16x8 w) {
+QUORIN_HOT U16x8 LerpLanes(U16x8 a, U16x8 b, U16x8 w)
+{
     U16x8 iw = lanes::Splat16(kTexelFractionScale) - w;
     return (a * iw + b * w + lanes::Splat16(kTexelFractionScale / 2)) >> kTexelFractionBits;
 }
 
 // Four pixels' weights (0..256 in 32-bit lanes) spread over the 16-bit
 // channels of pixels 0 and 1 (`high` false) or 2 and 3.
-QUORIN_HOT U16x8 SpreadWeights(I32x4 w, bool high) {
+QUORIN_HOT U16x8 SpreadWeights(I32x4 w, bool high)
+{
     // Each weight in both halves of its lane, then each lane twice: whole
     // 32-bit lanes move in one step where 16-bit ones would move one by one.
     I32x4 pairs = w | (w << 16);
@@ -96,7 +104,8 @@ QUORIN_HOT U16x8 SpreadWeights(I32x4 w, bool high) {
 }
 
 // Texels a and b of four pixels blended with per-pixel weights w on b.
-QUORIN_HOT I32x4 LerpTexels4(I32x4 a, I32x4 b, I32x4 w) {
+QUORIN_HOT I32x4 LerpTexels4(I32x4 a, I32x4 b, I32x4 w)
+{
     U8x16 a8 = lanes::As<U8x16>(a), b8 = lanes::As<U8x16>(b);
     U16x8 low = LerpLanes(lanes::WidenLow(a8), lanes::WidenLow(b8), SpreadWeights(w, false));
     U16x8 high = LerpLanes(lanes::WidenHigh(a8), lanes::WidenHigh(b8), SpreadWeights(w, true));
@@ -104,7 +113,8 @@ QUORIN_HOT I32x4 LerpTexels4(I32x4 a, I32x4 b, I32x4 w) {
 }
 
 // Bilinear for four pixels: across s on both rows, then across t.
-QUORIN_HOT I32x4 Bilinear4(I32x4 t00, I32x4 t01, I32x4 t10, I32x4 t11, I32x4 fs, I32x4 ft) {
+QUORIN_HOT I32x4 Bilinear4(I32x4 t00, I32x4 t01, I32x4 t10, I32x4 t11, I32x4 fs, I32x4 ft)
+{
     U16x8 out[2];
     for (int half = 0; half < 2; ++half) {
         auto widen = [&](I32x4 t) {
@@ -123,7 +133,8 @@ QUORIN_HOT I32x4 Bilinear4(I32x4 t00, I32x4 t01, I32x4 t10, I32x4 t11, I32x4 fs,
 // as 0: fetching what is not drawn only crowds the cache); with `kOneLevel`
 // all read the level in lane 0.
 template <bool kOneLevel>
-QUORIN_HOT I32x4 SampleLevel4(const LevelSampler4& level, bool clampU, bool clampV, F32x4 u, F32x4 v, int drawn) {
+QUORIN_HOT I32x4 SampleLevel4(const LevelSampler4& level, bool clampU, bool clampV, F32x4 u, F32x4 v, int drawn)
+{
     const F32x4 centre = lanes::Splat(static_cast<float>(kTexelFractionScale / 2));
     const F32x4 round = lanes::Splat(0.5f);
     I32x4 s = FloorToInt4(u * level.scaleU - centre + round);
@@ -163,7 +174,8 @@ QUORIN_HOT I32x4 SampleLevel4(const LevelSampler4& level, bool clampU, bool clam
 }
 
 // FastLog2 lane by lane, for positive values.
-QUORIN_HOT F32x4 FastLog2x4(F32x4 v) {
+QUORIN_HOT F32x4 FastLog2x4(F32x4 v)
+{
     I32x4 bits = lanes::As<I32x4>(v);
     F32x4 exponent = lanes::ToFloat(lanes::As<I32x4>(lanes::As<lanes::U32x4>(bits) >> 23) - 127);
     F32x4 mantissa = lanes::As<F32x4>((bits & 0x007FFFFF) | 0x3F800000);
@@ -174,7 +186,8 @@ QUORIN_HOT F32x4 FastLog2x4(F32x4 v) {
 // beyond level 0 where `minified` is set. Returns false, sampling nothing,
 // when the levels needed cannot be sampled in lanes.
 QUORIN_HOT bool SampleMipmapped4(const TextureView& chain, Addressing addressU, Addressing addressV, F32x4 u, F32x4 v,
-                                 F32x4 footprint, I32x4 minified, int drawn, I32x4& texels) {
+                                 F32x4 footprint, I32x4 minified, int drawn, I32x4& texels)
+{
     const I32x4 lastLevel = lanes::Splat(chain.levelCount - 1);
     F32x4 lod = 0.5f * FastLog2x4(footprint);
     I32x4 beyond = lod >= static_cast<float>(chain.levelCount - 1);
@@ -186,13 +199,15 @@ QUORIN_HOT bool SampleMipmapped4(const TextureView& chain, Addressing addressU, 
     I32x4 blends = weight > 0;
     bool clampU = addressU == Addressing::Clamp, clampV = addressV == Addressing::Clamp;
     LevelSampler4 fine, coarse;
-    if (!GatherLevels4(chain, level, addressU, addressV, fine)) return false;
+    if (!GatherLevels4(chain, level, addressU, addressV, fine))
+        return false;
     if (lanes::LaneBits(blends) == 0) {
         texels = SampleLevel4<false>(fine, clampU, clampV, u, v, drawn);
         return true;
     }
-    I32x4 next = level - blends;  // blends is -1 where set
-    if (!GatherLevels4(chain, next, addressU, addressV, coarse)) return false;
+    I32x4 next = level - blends; // blends is -1 where set
+    if (!GatherLevels4(chain, next, addressU, addressV, coarse))
+        return false;
     texels = LerpTexels4(SampleLevel4<false>(fine, clampU, clampV, u, v, drawn),
                          SampleLevel4<false>(coarse, clampU, clampV, u, v, drawn), weight);
     return true;

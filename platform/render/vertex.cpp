@@ -24,37 +24,43 @@ constexpr std::uint32_t kTexCountMask = 0xF00;
 constexpr std::uint32_t kTex1 = 0x100;
 constexpr std::uint32_t kKnownBits = kPositionMask | kNormal | kDiffuse | kTexCountMask;
 
-float ReadFloat(const std::uint8_t* p) {
+float ReadFloat(const std::uint8_t* p)
+{
     float f;
     std::memcpy(&f, p, sizeof f);
     return f;
 }
 
-std::uint32_t ReadColor(const std::uint8_t* p) {
+std::uint32_t ReadColor(const std::uint8_t* p)
+{
     std::uint32_t c;
     std::memcpy(&c, p, sizeof c);
     return c;
 }
 
 // The four bytes of an A8R8G8B8 colour as floats, in memory order: b, g, r, a.
-QUORIN_HOT void StoreChannels(std::uint32_t argb, float* out) {
+QUORIN_HOT void StoreChannels(std::uint32_t argb, float* out)
+{
     I32x4 channels = (lanes::Splat(static_cast<std::int32_t>(argb)) >> I32x4{0, 8, 16, 24}) & 0xFF;
     lanes::Store(out, lanes::ToFloat(channels));
 }
 
 // Row vector times matrix, summed in the order x, y, z, translation in
 // every lane, as the scalar expression x * m0 + y * m4 + z * m8 + m12 would.
-QUORIN_HOT F32x4 Transform(float x, float y, float z, const F32x4* rows) {
+QUORIN_HOT F32x4 Transform(float x, float y, float z, const F32x4* rows)
+{
     return x * rows[0] + y * rows[1] + z * rows[2] + rows[3];
 }
 
 // One loop per layout, so that the per-vertex work has no branches on it.
 template <bool kPretransformed, bool kDiffuse, bool kTexCoord>
 void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
-                   std::uint32_t* argbOut) {
+                   std::uint32_t* argbOut)
+{
     F32x4 rows[4];
     if (!kPretransformed) {
-        for (int r = 0; r < 4; ++r) rows[r] = lanes::Load<F32x4>(m + 4 * r);
+        for (int r = 0; r < 4; ++r)
+            rows[r] = lanes::Load<F32x4>(m + 4 * r);
     }
     const int stride = layout.stride;
     const int diffuseOffset = layout.diffuseOffset;
@@ -77,29 +83,39 @@ void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layo
 
 template <bool kPretransformed, bool kDiffuse>
 void ProcessWithDiffuse(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m,
-                        ClipVertex* out, std::uint32_t* argb) {
-    if (layout.texCoordOffset >= 0) ProcessLayout<kPretransformed, kDiffuse, true>(data, count, layout, m, out, argb);
-    else ProcessLayout<kPretransformed, kDiffuse, false>(data, count, layout, m, out, argb);
+                        ClipVertex* out, std::uint32_t* argb)
+{
+    if (layout.texCoordOffset >= 0)
+        ProcessLayout<kPretransformed, kDiffuse, true>(data, count, layout, m, out, argb);
+    else
+        ProcessLayout<kPretransformed, kDiffuse, false>(data, count, layout, m, out, argb);
 }
 
 template <bool kPretransformed>
-void ProcessPositioned(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m,
-                       ClipVertex* out, std::uint32_t* argb) {
-    if (layout.diffuseOffset >= 0) ProcessWithDiffuse<kPretransformed, true>(data, count, layout, m, out, argb);
-    else ProcessWithDiffuse<kPretransformed, false>(data, count, layout, m, out, argb);
+void ProcessPositioned(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
+                       std::uint32_t* argb)
+{
+    if (layout.diffuseOffset >= 0)
+        ProcessWithDiffuse<kPretransformed, true>(data, count, layout, m, out, argb);
+    else
+        ProcessWithDiffuse<kPretransformed, false>(data, count, layout, m, out, argb);
 }
 
 } // namespace
 
-bool DecodeVertexFormat(std::uint32_t fvf, int stride, VertexLayout& layout) {
-    if ((fvf & ~kKnownBits) != 0) return false;
+bool DecodeVertexFormat(std::uint32_t fvf, int stride, VertexLayout& layout)
+{
+    if ((fvf & ~kKnownBits) != 0)
+        return false;
     std::uint32_t position = fvf & kPositionMask;
     std::uint32_t texCount = fvf & kTexCountMask;
-    if ((position != kXyz && position != kXyzRhw) || (texCount != 0 && texCount != kTex1)) return false;
+    if ((position != kXyz && position != kXyzRhw) || (texCount != 0 && texCount != kTex1))
+        return false;
     layout = VertexLayout{};
     layout.pretransformed = position == kXyzRhw;
     int offset = layout.pretransformed ? 16 : 12;
-    if (fvf & kNormal) offset += 12;
+    if (fvf & kNormal)
+        offset += 12;
     if (fvf & kDiffuse) {
         layout.diffuseOffset = offset;
         offset += 4;
@@ -115,10 +131,13 @@ bool DecodeVertexFormat(std::uint32_t fvf, int stride, VertexLayout& layout) {
 // The lowest plane any vertex is outside of only comes lower with more
 // vertices, and the planes all are outside of only fewer: once the two part,
 // they stay apart.
-bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m) {
-    if (layout.pretransformed) return false;
+bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m)
+{
+    if (layout.pretransformed)
+        return false;
     F32x4 rows[4];
-    for (int r = 0; r < 4; ++r) rows[r] = lanes::Load<F32x4>(m + 4 * r);
+    for (int r = 0; r < 4; ++r)
+        rows[r] = lanes::Load<F32x4>(m + 4 * r);
     // ClipSpaceCode in lanes: z - 0, w - z and w - kMinW below zero give its
     // three bits (z - 0 is z, even for -0 and NaN). The right-hand sides are
     // z masked into lane 1 over the constants' bits.
@@ -128,21 +147,26 @@ bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& la
     for (int i = 0; i < count; ++i, data += layout.stride) {
         const F32x4 v = Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows);
         const F32x4 left = __builtin_shufflevector(v, v, 2, 3, 3, 3);
-        const F32x4 right = lanes::As<F32x4>((lanes::As<I32x4>(__builtin_shufflevector(v, v, 2, 2, 2, 2)) & rightMask) | minW);
+        const F32x4 right =
+            lanes::As<F32x4>((lanes::As<I32x4>(__builtin_shufflevector(v, v, 2, 2, 2, 2)) & rightMask) | minW);
         const unsigned code = static_cast<unsigned>(lanes::LaneBits(left - right < 0.0f)) & 7u;
         all &= code;
         any |= code;
-        if (!AllOutsideFirstCut(all, any)) return false;
+        if (!AllOutsideFirstCut(all, any))
+            return false;
     }
     return true;
 }
 
-void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout,
-                     const float* m, ClipVertex* out, std::uint32_t* argb) {
+void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
+                     std::uint32_t* argb)
+{
     static_assert(offsetof(ClipVertex, y) == offsetof(ClipVertex, x) + 4 && offsetof(ClipVertex, w) == 12 &&
                   offsetof(ClipVertex, a) == offsetof(ClipVertex, b) + 12);
-    if (layout.pretransformed) ProcessPositioned<true>(data, count, layout, m, out, argb);
-    else ProcessPositioned<false>(data, count, layout, m, out, argb);
+    if (layout.pretransformed)
+        ProcessPositioned<true>(data, count, layout, m, out, argb);
+    else
+        ProcessPositioned<false>(data, count, layout, m, out, argb);
 }
 
 } // namespace platform::render

@@ -10,7 +10,8 @@
 
 namespace rendertest {
 
-void DeviceFixture::SetUp() {
+void DeviceFixture::SetUp()
+{
     HeadlessRuntime::SetUp();
     // Frames are read back through the dump, which is what makes a headless device draw them.
     platform::Options().dumpDir = ScratchDirectory() + "/frames";
@@ -22,18 +23,23 @@ void DeviceFixture::SetUp() {
               D3D_OK);
 }
 
-void DeviceFixture::TearDown() {
-    if (device) device->Release();
-    if (direct3d) direct3d->Release();
+void DeviceFixture::TearDown()
+{
+    if (device)
+        device->Release();
+    if (direct3d)
+        direct3d->Release();
     device = nullptr;
     direct3d = nullptr;
     HeadlessRuntime::TearDown();
 }
 
-IDirect3DTexture9* DeviceFixture::MakeTexture(int width, int height, const std::uint32_t* texels) {
+IDirect3DTexture9* DeviceFixture::MakeTexture(int width, int height, const std::uint32_t* texels)
+{
     IDirect3DTexture9* texture = nullptr;
     EXPECT_EQ(D3DXCreateTexture(device, width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
-    if (!texture) return nullptr;
+    if (!texture)
+        return nullptr;
     D3DLOCKED_RECT locked;
     EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     for (int y = 0; y < height; ++y)
@@ -42,15 +48,19 @@ IDirect3DTexture9* DeviceFixture::MakeTexture(int width, int height, const std::
     return texture;
 }
 
-void DeviceFixture::ClearTo(D3DCOLOR colour) {
-    if (inScene) device->EndScene();
+void DeviceFixture::ClearTo(D3DCOLOR colour)
+{
+    if (inScene)
+        device->EndScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
     inScene = SUCCEEDED(device->BeginScene());
 }
 
-Image DeviceFixture::Present() {
+Image DeviceFixture::Present()
+{
     Image image;
-    if (inScene) device->EndScene();
+    if (inScene)
+        device->EndScene();
     inScene = false;
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     // Dumped frames are written off the frame path: wait for the file.

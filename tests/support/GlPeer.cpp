@@ -82,7 +82,7 @@ void main() {
 
 struct GlDraw {
     RasterState state;
-    int texture;  // index into the frame's textures; -1: none
+    int texture; // index into the frame's textures; -1: none
     platform::render::VertexLayout layout;
     float matrix[16];
     GLenum mode;
@@ -91,14 +91,16 @@ struct GlDraw {
 };
 
 // The frame's draws with the states each is made with, as the device keeps them.
-std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
+std::vector<GlDraw> DrawList(const RecordedFrame& frame)
+{
     platform::render::DrawState state{};
     platform::d3d::SetDefaultStates(state);
     int texture = -1;
     std::vector<GlDraw> draws;
     for (const RecordedCall& call : frame.calls) {
         const std::vector<std::uint64_t>& i = call.ints;
-        if (FAILED(call.result)) continue;
+        if (FAILED(call.result))
+            continue;
         if (call.method == "SetRenderState") {
             state.renderStates[i[0]] = static_cast<DWORD>(i[1]);
         } else if (call.method == "SetTextureStageState") {
@@ -115,7 +117,8 @@ std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
         } else if (call.method == "DrawPrimitiveUP") {
             GlDraw d{};
             // A format the device does not draw was not drawn there either.
-            if (!platform::render::DecodeVertexFormat(state.fvf, static_cast<int>(i[3]), d.layout)) continue;
+            if (!platform::render::DecodeVertexFormat(state.fvf, static_cast<int>(i[3]), d.layout))
+                continue;
             d.state = platform::render::CompileState(state);
             d.texture = texture;
             float viewProjection[16];
@@ -130,31 +133,46 @@ std::vector<GlDraw> DrawList(const RecordedFrame& frame) {
     return draws;
 }
 
-GLenum BlendFrom(BlendFactor f) {
+GLenum BlendFrom(BlendFactor f)
+{
     switch (f) {
-    case BlendFactor::Zero: return GL_ZERO;
-    case BlendFactor::One: return GL_ONE;
-    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::Zero:
+        return GL_ZERO;
+    case BlendFactor::One:
+        return GL_ONE;
+    case BlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case BlendFactor::InvSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
     }
     return GL_ONE;
 }
 
-GLenum CompareFrom(Compare c) {
+GLenum CompareFrom(Compare c)
+{
     switch (c) {
-    case Compare::Never: return GL_NEVER;
-    case Compare::Less: return GL_LESS;
-    case Compare::Equal: return GL_EQUAL;
-    case Compare::LessEqual: return GL_LEQUAL;
-    case Compare::Greater: return GL_GREATER;
-    case Compare::NotEqual: return GL_NOTEQUAL;
-    case Compare::GreaterEqual: return GL_GEQUAL;
-    case Compare::Always: return GL_ALWAYS;
+    case Compare::Never:
+        return GL_NEVER;
+    case Compare::Less:
+        return GL_LESS;
+    case Compare::Equal:
+        return GL_EQUAL;
+    case Compare::LessEqual:
+        return GL_LEQUAL;
+    case Compare::Greater:
+        return GL_GREATER;
+    case Compare::NotEqual:
+        return GL_NOTEQUAL;
+    case Compare::GreaterEqual:
+        return GL_GEQUAL;
+    case Compare::Always:
+        return GL_ALWAYS;
     }
     return GL_ALWAYS;
 }
 
-GLuint Compile(GLenum kind, const char* source, std::string& log) {
+GLuint Compile(GLenum kind, const char* source, std::string& log)
+{
     GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -181,9 +199,11 @@ struct GlPeer::Context {
     std::vector<GlDraw> draws;
     std::size_t vertexBytes = 0;
 
-    ~Context() {
+    ~Context()
+    {
         if (context != EGL_NO_CONTEXT) {
-            if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+            if (!textures.empty())
+                glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
             glDeleteBuffers(1, &buffer);
             glDeleteVertexArrays(1, &vertexArray);
             glDeleteProgram(program);
@@ -194,14 +214,16 @@ struct GlPeer::Context {
             eglDestroyContext(display, context);
         }
         // The next peer's display reads LP_NUM_THREADS again.
-        if (display != EGL_NO_DISPLAY) eglTerminate(display);
+        if (display != EGL_NO_DISPLAY)
+            eglTerminate(display);
     }
 };
 
 GlPeer::GlPeer() = default;
 GlPeer::~GlPeer() = default;
 
-bool GlPeer::Init(int threads, const RecordedFrame& frame, int width, int height) {
+bool GlPeer::Init(int threads, const RecordedFrame& frame, int width, int height)
+{
     gl.reset();
     auto fail = [&](const std::string& why) {
         failure = why;
@@ -212,26 +234,32 @@ bool GlPeer::Init(int threads, const RecordedFrame& frame, int width, int height
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) return fail("no eglGetPlatformDisplayEXT");
+    if (!getPlatformDisplay)
+        return fail("no eglGetPlatformDisplayEXT");
     gl = std::make_unique<Context>();
     Context& c = *gl;
     c.display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (c.display == EGL_NO_DISPLAY || !eglInitialize(c.display, &major, &minor))
         return fail("no surfaceless EGL display");
-    if (!eglBindAPI(EGL_OPENGL_API)) return fail("EGL offers no OpenGL");
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    if (!eglBindAPI(EGL_OPENGL_API))
+        return fail("EGL offers no OpenGL");
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
     if (!eglChooseConfig(c.display, configAttributes, &config, 1, &configs) || configs < 1)
         return fail("no EGL configuration for OpenGL");
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                        EGL_NONE};
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (c.context == EGL_NO_CONTEXT) return fail("no OpenGL 3.3 core context");
-    if (!eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, c.context)) return fail("cannot use the context");
-    if (RendererName().find("llvmpipe") == std::string::npos) return fail("the renderer is " + RendererName());
+    if (c.context == EGL_NO_CONTEXT)
+        return fail("no OpenGL 3.3 core context");
+    if (!eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, c.context))
+        return fail("cannot use the context");
+    if (RendererName().find("llvmpipe") == std::string::npos)
+        return fail("the renderer is " + RendererName());
 
     c.width = width;
     c.height = height;
@@ -245,13 +273,15 @@ bool GlPeer::Init(int threads, const RecordedFrame& frame, int width, int height
     glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.colour);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c.depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return fail("incomplete framebuffer");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return fail("incomplete framebuffer");
     glViewport(0, 0, width, height);
 
     std::string log;
     GLuint vertex = Compile(GL_VERTEX_SHADER, kVertexShader, log);
     GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragmentShader, log);
-    if (!log.empty()) return fail("shader: " + log);
+    if (!log.empty())
+        return fail("shader: " + log);
     c.program = glCreateProgram();
     glAttachShader(c.program, vertex);
     glAttachShader(c.program, fragment);
@@ -260,7 +290,8 @@ bool GlPeer::Init(int threads, const RecordedFrame& frame, int width, int height
     glDeleteShader(fragment);
     GLint linked = 0;
     glGetProgramiv(c.program, GL_LINK_STATUS, &linked);
-    if (!linked) return fail("the shaders do not link");
+    if (!linked)
+        return fail("the shaders do not link");
     glUseProgram(c.program);
     c.matrixAt = glGetUniformLocation(c.program, "worldViewProjection");
     c.screenSpaceAt = glGetUniformLocation(c.program, "screenSpace");
@@ -292,23 +323,27 @@ bool GlPeer::Init(int threads, const RecordedFrame& frame, int width, int height
         c.textures.push_back(name);
     }
     c.draws = DrawList(frame);
-    for (const GlDraw& d : c.draws) c.vertexBytes += d.call->data.size() + static_cast<std::size_t>(d.call->ints[3]);
-    if (glGetError() != GL_NO_ERROR) return fail("OpenGL refused the set-up");
+    for (const GlDraw& d : c.draws)
+        c.vertexBytes += d.call->data.size() + static_cast<std::size_t>(d.call->ints[3]);
+    if (glGetError() != GL_NO_ERROR)
+        return fail("OpenGL refused the set-up");
     return true;
 }
 
-std::string GlPeer::RendererName() const {
+std::string GlPeer::RendererName() const
+{
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return name ? name : "";
 }
 
-void GlPeer::Draw(std::uint32_t clearColour) {
+void GlPeer::Draw(std::uint32_t clearColour)
+{
     Context& c = *gl;
     glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
     glDepthMask(GL_TRUE);
     glClearColor(static_cast<float>((clearColour >> 16) & 0xFF) / 255.0f,
-                 static_cast<float>((clearColour >> 8) & 0xFF) / 255.0f, static_cast<float>(clearColour & 0xFF) / 255.0f,
-                 1.0f);
+                 static_cast<float>((clearColour >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(clearColour & 0xFF) / 255.0f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // This frame's vertices, each draw's own after the last one's, on a whole
@@ -331,8 +366,10 @@ void GlPeer::Draw(std::uint32_t clearColour) {
             }
         }
         if (first || s.blend != was.blend || s.srcBlend != was.srcBlend || s.dstBlend != was.dstBlend) {
-            if (s.blend) glEnable(GL_BLEND);
-            else glDisable(GL_BLEND);
+            if (s.blend)
+                glEnable(GL_BLEND);
+            else
+                glDisable(GL_BLEND);
             glBlendFunc(BlendFrom(s.srcBlend), BlendFrom(s.dstBlend));
         }
         // The picture is the back buffer's way up, so clockwise is as it looks.
@@ -362,7 +399,8 @@ void GlPeer::Draw(std::uint32_t clearColour) {
                 };
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(s.addressU));
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(s.addressV));
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s.mipmapping ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                                s.mipmapping ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
             }
         }
         const platform::render::VertexLayout& layout = d.layout;
@@ -387,7 +425,8 @@ void GlPeer::Draw(std::uint32_t clearColour) {
                 glVertexAttrib2f(2, 0.0f, 0.0f);
             }
         }
-        if (!layout.pretransformed) glUniformMatrix4fv(c.matrixAt, 1, GL_FALSE, d.matrix);
+        if (!layout.pretransformed)
+            glUniformMatrix4fv(c.matrixAt, 1, GL_FALSE, d.matrix);
         const std::size_t stride = static_cast<std::size_t>(layout.stride);
         at = (at + stride - 1) / stride * stride;
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(d.call->data.size()),
@@ -399,7 +438,8 @@ void GlPeer::Draw(std::uint32_t clearColour) {
     glFinish();
 }
 
-std::vector<std::uint32_t> GlPeer::Pixels() const {
+std::vector<std::uint32_t> GlPeer::Pixels() const
+{
     const Context& c = *gl;
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(c.width) * c.height);
     glBindFramebuffer(GL_FRAMEBUFFER, c.framebuffer);
@@ -409,7 +449,8 @@ std::vector<std::uint32_t> GlPeer::Pixels() const {
     for (int y = 0; y < c.height; ++y)
         std::memcpy(&pixels[static_cast<std::size_t>(y) * c.width],
                     &rows[static_cast<std::size_t>(c.height - 1 - y) * c.width], c.width * 4u);
-    for (std::uint32_t& p : pixels) p |= 0xFF000000u;
+    for (std::uint32_t& p : pixels)
+        p |= 0xFF000000u;
     return pixels;
 }
 

@@ -13,13 +13,16 @@ namespace rendertest {
 
 namespace {
 
-std::string GoldenPath(const std::string& name) {
+std::string GoldenPath(const std::string& name)
+{
     return std::string(QUORIN_SOURCE_DIR) + "/tests/platform/render/golden/" + name + ".png";
 }
 
-bool Decode(std::FILE* f, Image& image) {
+bool Decode(std::FILE* f, Image& image)
+{
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
+    if (!png)
+        return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -47,15 +50,18 @@ bool Decode(std::FILE* f, Image& image) {
 
 } // namespace
 
-bool ReadPng(const std::string& path, Image& image) {
+bool ReadPng(const std::string& path, Image& image)
+{
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    if (!f)
+        return false;
     bool ok = Decode(f, image);
     std::fclose(f);
     return ok;
 }
 
-std::string MatchGolden(const std::string& name, const Image& image) {
+std::string MatchGolden(const std::string& name, const Image& image)
+{
     std::string path = GoldenPath(name);
     if (std::getenv("QUORIN_UPDATE_GOLDEN")) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -64,8 +70,10 @@ std::string MatchGolden(const std::string& name, const Image& image) {
                    : "cannot write " + path;
     }
     Image stored;
-    if (!ReadPng(path, stored)) return "no stored picture " + path + " (run with QUORIN_UPDATE_GOLDEN=1)";
-    if (stored.width != image.width || stored.height != image.height) return "size differs from " + path;
+    if (!ReadPng(path, stored))
+        return "no stored picture " + path + " (run with QUORIN_UPDATE_GOLDEN=1)";
+    if (stored.width != image.width || stored.height != image.height)
+        return "size differs from " + path;
     int differing = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -77,7 +85,8 @@ std::string MatchGolden(const std::string& name, const Image& image) {
                 }
             }
         }
-    if (differing == 0) return "";
+    if (differing == 0)
+        return "";
     std::ostringstream out;
     out << differing << " pixels differ from " << path << ", the first at (" << firstX << ", " << firstY << ")";
     return out.str();

@@ -8,16 +8,19 @@ namespace rendertest {
 
 using namespace platform::render;
 
-Matrix Matrix::Identity() {
+Matrix Matrix::Identity()
+{
     Matrix r{};
     r.m[0] = r.m[5] = r.m[10] = r.m[15] = 1.0f;
     return r;
 }
 
-Matrix Matrix::LookAtLH(float ex, float ey, float ez, float ax, float ay, float az) {
+Matrix Matrix::LookAtLH(float ex, float ey, float ez, float ax, float ay, float az)
+{
     auto normalize = [](float v[3]) {
         float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        for (int i = 0; i < 3; ++i) v[i] /= l;
+        for (int i = 0; i < 3; ++i)
+            v[i] /= l;
     };
     float z[3] = {ax - ex, ay - ey, az - ez};
     normalize(z);
@@ -39,7 +42,8 @@ Matrix Matrix::LookAtLH(float ex, float ey, float ez, float ax, float ay, float 
     return r;
 }
 
-Matrix Matrix::PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
+Matrix Matrix::PerspectiveFovLH(float fovY, float aspect, float zn, float zf)
+{
     Matrix r{};
     float yScale = 1.0f / std::tan(fovY / 2.0f);
     r.m[0] = yScale / aspect;
@@ -50,7 +54,8 @@ Matrix Matrix::PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
     return r;
 }
 
-Matrix Matrix::Scale(float x, float y, float z) {
+Matrix Matrix::Scale(float x, float y, float z)
+{
     Matrix r = Identity();
     r.m[0] = x;
     r.m[5] = y;
@@ -58,7 +63,8 @@ Matrix Matrix::Scale(float x, float y, float z) {
     return r;
 }
 
-Matrix Matrix::Translate(float x, float y, float z) {
+Matrix Matrix::Translate(float x, float y, float z)
+{
     Matrix r = Identity();
     r.m[12] = x;
     r.m[13] = y;
@@ -66,7 +72,8 @@ Matrix Matrix::Translate(float x, float y, float z) {
     return r;
 }
 
-Matrix Matrix::RotateY(float a) {
+Matrix Matrix::RotateY(float a)
+{
     Matrix r = Identity();
     r.m[0] = std::cos(a);
     r.m[2] = -std::sin(a);
@@ -75,7 +82,8 @@ Matrix Matrix::RotateY(float a) {
     return r;
 }
 
-Matrix Matrix::RotateZ(float a) {
+Matrix Matrix::RotateZ(float a)
+{
     Matrix r = Identity();
     r.m[0] = std::cos(a);
     r.m[1] = std::sin(a);
@@ -84,39 +92,45 @@ Matrix Matrix::RotateZ(float a) {
     return r;
 }
 
-Matrix operator*(const Matrix& a, const Matrix& b) {
+Matrix operator*(const Matrix& a, const Matrix& b)
+{
     Matrix r{};
     platform::MultiplyMatrices(a.m, b.m, r.m);
     return r;
 }
 
-Matrix SceneViewProjection() {
+Matrix SceneViewProjection()
+{
     return Matrix::LookAtLH(0.0f, 20.0f, -60.0f, 0.0f, 15.0f, 0.0f) *
            Matrix::PerspectiveFovLH(0.7853982f, 640.0f / 480.0f, 1.0f, 1000.0f);
 }
 
-void FadeQuad(RhwVertex out[4], float x0, float y0, float x1, float y1, std::uint32_t color) {
+void FadeQuad(RhwVertex out[4], float x0, float y0, float x1, float y1, std::uint32_t color)
+{
     out[0] = {x0, y0, 0.0f, 1.0f, color, 0.0f, 0.0f};
     out[1] = {x0, y1, 0.0f, 1.0f, color, 0.0f, 1.0f};
     out[2] = {x1, y1, 0.0f, 1.0f, color, 1.0f, 1.0f};
     out[3] = {x1, y0, 0.0f, 1.0f, color, 1.0f, 0.0f};
 }
 
-void ParticleQuad(RhwVertex out[4], float cx, float cy, float g, std::uint32_t color) {
+void ParticleQuad(RhwVertex out[4], float cx, float cy, float g, std::uint32_t color)
+{
     out[0] = {cx - g, cy - g, 0.0f, 1.0f, color, 0.0f, 0.0f};
     out[1] = {cx + g, cy - g, 0.0f, 1.0f, color, 0.0f, 1.0f};
     out[2] = {cx + g, cy + g, 0.0f, 1.0f, color, 1.0f, 1.0f};
     out[3] = {cx - g, cy + g, 0.0f, 1.0f, color, 1.0f, 0.0f};
 }
 
-void GroundQuad(WorldVertex out[4]) {
+void GroundQuad(WorldVertex out[4])
+{
     out[0] = {-30.0f, 0.0f, -30.0f, 0xFFFFFFFFu, 0.0f, 1.0f};
     out[1] = {30.0f, 0.0f, -30.0f, 0xFFFFFFFFu, 1.0f, 1.0f};
     out[2] = {30.0f, 0.0f, 30.0f, 0xFFFFFFFFu, 1.0f, 0.0f};
     out[3] = {-30.0f, 0.0f, 30.0f, 0xFFFFFFFFu, 0.0f, 0.0f};
 }
 
-RasterState FadeState() {
+RasterState FadeState()
+{
     RasterState s{};
     s.depthTest = true;
     s.depthCompare = Compare::Always;
@@ -133,7 +147,8 @@ RasterState FadeState() {
     return s;
 }
 
-RasterState ParticleState() {
+RasterState ParticleState()
+{
     RasterState s = FadeState();
     s.cull = CullMode::CounterClockwise;
     s.srcBlend = BlendFactor::One;
@@ -143,7 +158,8 @@ RasterState ParticleState() {
     return s;
 }
 
-RasterState GroundState() {
+RasterState GroundState()
+{
     RasterState s{};
     s.depthTest = true;
     s.depthWrite = true;
@@ -158,13 +174,15 @@ RasterState GroundState() {
     return s;
 }
 
-RasterState TreeState() {
+RasterState TreeState()
+{
     RasterState s = GroundState();
     s.cull = CullMode::None;
     return s;
 }
 
-RasterState SpriteState() {
+RasterState SpriteState()
+{
     RasterState s{};
     s.depthTest = false;
     s.depthWrite = false;
@@ -185,16 +203,19 @@ RasterState SpriteState() {
 
 namespace {
 
-std::uint32_t Average(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+std::uint32_t Average(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        std::uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+        std::uint32_t sum =
+            ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
         out |= ((sum + 2) / 4) << shift;
     }
     return out;
 }
 
-TestTexture WithMips(std::vector<std::uint32_t> top, int width, int height) {
+TestTexture WithMips(std::vector<std::uint32_t> top, int width, int height)
+{
     TestTexture t;
     t.width = width;
     t.height = height;
@@ -207,8 +228,8 @@ TestTexture WithMips(std::vector<std::uint32_t> top, int width, int height) {
             for (int x = 0; x < w; ++x) {
                 int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
                 int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
-                level[y * w + x] = Average(up[y0 * width + x0], up[y0 * width + x1], up[y1 * width + x0],
-                                           up[y1 * width + x1]);
+                level[y * w + x] =
+                    Average(up[y0 * width + x0], up[y0 * width + x1], up[y1 * width + x0], up[y1 * width + x1]);
             }
         t.levels.push_back(std::move(level));
         width = w;
@@ -219,7 +240,8 @@ TestTexture WithMips(std::vector<std::uint32_t> top, int width, int height) {
 
 } // namespace
 
-void TestTexture::Bind(RasterState& state) {
+void TestTexture::Bind(RasterState& state)
+{
     view = TextureView{};
     int w = width, h = height;
     for (std::size_t i = 0; i < levels.size() && i < static_cast<std::size_t>(kMaxTextureLevels); ++i) {
@@ -231,14 +253,17 @@ void TestTexture::Bind(RasterState& state) {
     state.texture = &view;
 }
 
-TestTexture CheckerTexture(int size, int cell, std::uint32_t a, std::uint32_t b) {
+TestTexture CheckerTexture(int size, int cell, std::uint32_t a, std::uint32_t b)
+{
     std::vector<std::uint32_t> top(static_cast<std::size_t>(size) * size);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) top[y * size + x] = ((x / cell + y / cell) % 2) ? b : a;
+        for (int x = 0; x < size; ++x)
+            top[y * size + x] = ((x / cell + y / cell) % 2) ? b : a;
     return WithMips(std::move(top), size, size);
 }
 
-TestTexture GradientTexture(int width, int height) {
+TestTexture GradientTexture(int width, int height)
+{
     std::vector<std::uint32_t> top(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -250,7 +275,8 @@ TestTexture GradientTexture(int width, int height) {
     return WithMips(std::move(top), width, height);
 }
 
-std::uint32_t Pixel(const SoftRenderer& renderer, int x, int y) {
+std::uint32_t Pixel(const SoftRenderer& renderer, int x, int y)
+{
     return renderer.Color()[y * renderer.Width() + x] & 0x00FFFFFFu;
 }
 

@@ -16,52 +16,65 @@ using namespace rendertest;
 
 class SpriteTest : public DeviceFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceFixture::SetUp();
         ASSERT_EQ(D3DXCreateSprite(device, &sprite), D3D_OK);
     }
-    void TearDown() override {
-        for (IDirect3DTexture9* t : textures) t->Release();
-        if (sprite) sprite->Release();
+    void TearDown() override
+    {
+        for (IDirect3DTexture9* t : textures)
+            t->Release();
+        if (sprite)
+            sprite->Release();
         DeviceFixture::TearDown();
     }
 
-    IDirect3DTexture9* Texture(int width, int height, const std::vector<std::uint32_t>& texels) {
+    IDirect3DTexture9* Texture(int width, int height, const std::vector<std::uint32_t>& texels)
+    {
         IDirect3DTexture9* t = MakeTexture(width, height, texels.data());
         textures.push_back(t);
         return t;
     }
 
     void DrawSprite(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR2* scale, float x, float y,
-                    D3DCOLOR colour) {
+                    D3DCOLOR colour)
+    {
         D3DXVECTOR2 at{x, y};
         ASSERT_EQ(sprite->Begin(), D3D_OK);
         ASSERT_EQ(sprite->Draw(texture, source, scale, nullptr, 0.0f, &at, colour), D3D_OK);
         ASSERT_EQ(sprite->End(), D3D_OK);
     }
 
-    static std::uint32_t At(const Image& image, int x, int y) { return image.pixels[y * image.width + x] & 0x00FFFFFFu; }
+    static std::uint32_t At(const Image& image, int x, int y)
+    {
+        return image.pixels[y * image.width + x] & 0x00FFFFFFu;
+    }
 
     ID3DXSprite* sprite = nullptr;
     std::vector<IDirect3DTexture9*> textures;
 };
 
-std::vector<std::uint32_t> OpaquePattern(int width, int height) {
+std::vector<std::uint32_t> OpaquePattern(int width, int height)
+{
     std::vector<std::uint32_t> texels(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             texels[y * width + x] = 0xFF000000u | static_cast<std::uint32_t>((x * 4) & 0xFF) << 16 |
-                                    static_cast<std::uint32_t>((y * 8) & 0xFF) << 8 | static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF);
+                                    static_cast<std::uint32_t>((y * 8) & 0xFF) << 8 |
+                                    static_cast<std::uint32_t>((x * 7 + y * 13) & 0xFF);
     return texels;
 }
 
-TEST_F(SpriteTest, IntegerPositionAtUnitScaleReproducesTexelsExactly) {
+TEST_F(SpriteTest, IntegerPositionAtUnitScaleReproducesTexelsExactly)
+{
     std::vector<std::uint32_t> texels = OpaquePattern(64, 32);
     ClearTo(0xFF000000u);
     DrawSprite(Texture(64, 32, texels), nullptr, nullptr, 192, 112, 0xFFFFFFFFu);
     Image frame = Present();
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) ASSERT_EQ(At(frame, 192 + x, 112 + y), texels[y * 64 + x] & 0x00FFFFFFu) << x << ", " << y;
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(At(frame, 192 + x, 112 + y), texels[y * 64 + x] & 0x00FFFFFFu) << x << ", " << y;
     EXPECT_EQ(At(frame, 191, 112), 0u);
     EXPECT_EQ(At(frame, 256, 112), 0u);
     EXPECT_EQ(At(frame, 192, 144), 0u);
@@ -73,7 +86,8 @@ TEST_F(SpriteTest, IntegerPositionAtUnitScaleReproducesTexelsExactly) {
 //   colour alpha 255: a = 128; 200*128/255 = 100.4, 100*128/255 = 50.2, (50*128 + 255*127)/255 = 152.1
 //   colour alpha 127: a = 128*127/255 = 63.7 -> 64; 200*64/255 = 50.2, 100*64/255 = 25.1,
 //                     (50*64 + 255*191)/255 = 203.55 -> 204
-TEST_F(SpriteTest, HalfTransparentTexelBlendsAsComputedByHand) {
+TEST_F(SpriteTest, HalfTransparentTexelBlendsAsComputedByHand)
+{
     IDirect3DTexture9* texture = Texture(1, 1, {0x80C86432u});
     struct Case {
         D3DCOLOR colour;
@@ -89,7 +103,8 @@ TEST_F(SpriteTest, HalfTransparentTexelBlendsAsComputedByHand) {
     }
 }
 
-TEST_F(SpriteTest, SourceRectangleAndScalePlaceTheImage) {
+TEST_F(SpriteTest, SourceRectangleAndScalePlaceTheImage)
+{
     std::vector<std::uint32_t> texels = OpaquePattern(64, 32);
     IDirect3DTexture9* texture = Texture(64, 32, texels);
     ClearTo(0xFF000000u);
@@ -106,18 +121,21 @@ TEST_F(SpriteTest, SourceRectangleAndScalePlaceTheImage) {
     EXPECT_EQ(MatchGolden("sprite_source_scale", frame), "");
 }
 
-TEST_F(SpriteTest, ColourAndAlphaModulateTheImage) {
+TEST_F(SpriteTest, ColourAndAlphaModulateTheImage)
+{
     std::vector<std::uint32_t> texels = OpaquePattern(64, 64);
     IDirect3DTexture9* texture = Texture(64, 64, texels);
     ClearTo(0xFF204060u);
     const D3DCOLOR colours[] = {0xFFFFFFFFu, 0x7FFFE8ACu, 0x40FFFFFFu, 0xFF808080u};
-    for (int i = 0; i < 4; ++i) DrawSprite(texture, nullptr, nullptr, 20.0f + 150.0f * i, 100, colours[i]);
+    for (int i = 0; i < 4; ++i)
+        DrawSprite(texture, nullptr, nullptr, 20.0f + 150.0f * i, 100, colours[i]);
     D3DXVECTOR2 half{0.5f, 0.75f};
     DrawSprite(texture, nullptr, &half, 300, 300, 0xFFFFFFFFu);
     EXPECT_EQ(MatchGolden("sprite_colour_alpha", Present()), "");
 }
 
-TEST_F(SpriteTest, EndPutsBackEveryStateBeginChanged) {
+TEST_F(SpriteTest, EndPutsBackEveryStateBeginChanged)
+{
     ClearTo(0xFF000000u);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
@@ -151,7 +169,8 @@ TEST_F(SpriteTest, EndPutsBackEveryStateBeginChanged) {
     EXPECT_EQ(before.texture, after.texture);
 }
 
-TEST_F(SpriteTest, DrawOutsideBeginAndASecondBeginAreRefused) {
+TEST_F(SpriteTest, DrawOutsideBeginAndASecondBeginAreRefused)
+{
     IDirect3DTexture9* image = Texture(8, 8, std::vector<std::uint32_t>(64, 0xFFFFFFFFu));
     D3DXVECTOR2 at{0, 0};
     EXPECT_EQ(sprite->Draw(image, nullptr, nullptr, nullptr, 0, &at, 0xFFFFFFFFu), D3DERR_INVALIDCALL);
@@ -161,7 +180,8 @@ TEST_F(SpriteTest, DrawOutsideBeginAndASecondBeginAreRefused) {
     EXPECT_EQ(sprite->End(), D3D_OK);
 }
 
-TEST_F(SpriteTest, LostAndResetDeviceKeepDrawing) {
+TEST_F(SpriteTest, LostAndResetDeviceKeepDrawing)
+{
     std::vector<std::uint32_t> texels = OpaquePattern(16, 16);
     IDirect3DTexture9* texture = Texture(16, 16, texels);
     EXPECT_EQ(sprite->OnLostDevice(), D3D_OK);
@@ -171,7 +191,8 @@ TEST_F(SpriteTest, LostAndResetDeviceKeepDrawing) {
     EXPECT_EQ(At(Present(), 5, 5), texels[0] & 0x00FFFFFFu);
 }
 
-TEST_F(SpriteTest, CreationFailsWhenItsSwitchIsArmed) {
+TEST_F(SpriteTest, CreationFailsWhenItsSwitchIsArmed)
+{
     platform::faults::Scoped refuse(platform::d3d::faults::kCreateSprite);
     ID3DXSprite* other = reinterpret_cast<ID3DXSprite*>(1);
     EXPECT_TRUE(FAILED(D3DXCreateSprite(device, &other)));

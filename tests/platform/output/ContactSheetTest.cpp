@@ -8,7 +8,8 @@ namespace {
 
 using platform::render::ContactSheet;
 
-TEST(ContactSheetTest, KeepsEvenlySpacedFramesThroughARunOfUnknownLength) {
+TEST(ContactSheetTest, KeepsEvenlySpacedFramesThroughARunOfUnknownLength)
+{
     ContactSheet sheet;
     sheet.Start(640, 480);
     std::vector<std::uint32_t> frame(640 * 480);
@@ -18,7 +19,8 @@ TEST(ContactSheetTest, KeepsEvenlySpacedFramesThroughARunOfUnknownLength) {
         sheet.Add(i, frame.data(), 640 * 4);
     }
     std::vector<long> expected;
-    for (long i = 0; i <= 100; i += 4) expected.push_back(i);
+    for (long i = 0; i <= 100; i += 4)
+        expected.push_back(i);
     EXPECT_EQ(sheet.Frames(), expected);
 
     // Each cell shows its own frame, shrunk, in reading order.
@@ -36,13 +38,15 @@ TEST(ContactSheetTest, KeepsEvenlySpacedFramesThroughARunOfUnknownLength) {
     EXPECT_EQ(picture[0], 0xFF202020u);
 }
 
-TEST(ContactSheetTest, ShrinksByAveragingBlocks) {
+TEST(ContactSheetTest, ShrinksByAveragingBlocks)
+{
     ContactSheet sheet;
     sheet.Start(8, 4);
     // A 4 x 4 block of two colours in equal parts averages to their mean.
     std::vector<std::uint32_t> frame(8 * 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x) frame[y * 8 + x] = (x + y) % 2 ? 0xFF0000FFu : 0xFF00FF00u;
+        for (int x = 0; x < 8; ++x)
+            frame[y * 8 + x] = (x + y) % 2 ? 0xFF0000FFu : 0xFF00FF00u;
     sheet.Add(0, frame.data(), 8 * 4);
     int width = 0, height = 0;
     std::vector<std::uint32_t> picture = sheet.Compose(&width, &height);

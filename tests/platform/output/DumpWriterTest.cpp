@@ -23,7 +23,8 @@ constexpr int kHeight = 48;
 // Rows with a gap after them, as a back buffer may have.
 constexpr int kPitch = (kWidth + 3) * 4;
 
-std::vector<std::uint32_t> Frame(long number) {
+std::vector<std::uint32_t> Frame(long number)
+{
     std::vector<std::uint32_t> frame(static_cast<std::size_t>(kPitch / 4) * kHeight, 0xDEADBEEFu);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
@@ -32,14 +33,16 @@ std::vector<std::uint32_t> Frame(long number) {
     return frame;
 }
 
-std::vector<std::uint8_t> Bytes(const fs::path& path) {
+std::vector<std::uint8_t> Bytes(const fs::path& path)
+{
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
 class DumpWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/quorin-dump-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
@@ -48,10 +51,12 @@ protected:
 
     // More frames than the writer has slots, so that it must wait for some;
     // every picture three times over. Answers the frames written as repeats.
-    long Dump(const fs::path& to, int workers, int frames) {
+    long Dump(const fs::path& to, int workers, int frames)
+    {
         DumpWriter writer;
         writer.Start(to.string(), kWidth, kHeight, workers);
-        for (long i = 0; i < frames; ++i) writer.Submit(i, Frame(i / 3).data(), kPitch);
+        for (long i = 0; i < frames; ++i)
+            writer.Submit(i, Frame(i / 3).data(), kPitch);
         writer.Finish();
         return writer.Repeats();
     }
@@ -59,7 +64,8 @@ protected:
     fs::path dir;
 };
 
-TEST_F(DumpWriterTest, WritesEveryFrameAsTheSameFileWhateverTheWorkers) {
+TEST_F(DumpWriterTest, WritesEveryFrameAsTheSameFileWhateverTheWorkers)
+{
     fs::create_directory(dir / "one");
     fs::create_directory(dir / "four");
     // A frame the same as the one before is not encoded again.
@@ -96,7 +102,8 @@ TEST_F(DumpWriterTest, WritesEveryFrameAsTheSameFileWhateverTheWorkers) {
 
 // The repeat comes after its frame was written and its slot freed; the
 // next frame, which takes a free slot, must not take that one from it.
-TEST_F(DumpWriterTest, ARepeatOfAFrameWrittenLongAgoKeepsItsBytes) {
+TEST_F(DumpWriterTest, ARepeatOfAFrameWrittenLongAgoKeepsItsBytes)
+{
     DumpWriter writer;
     writer.Start(dir.string(), kWidth, kHeight, 1);
     writer.Submit(0, Frame(0).data(), kPitch);
@@ -104,18 +111,21 @@ TEST_F(DumpWriterTest, ARepeatOfAFrameWrittenLongAgoKeepsItsBytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     writer.Submit(1, Frame(0).data(), kPitch);
-    for (long i = 2; i < 8; ++i) writer.Submit(i, Frame(i).data(), kPitch);
+    for (long i = 2; i < 8; ++i)
+        writer.Submit(i, Frame(i).data(), kPitch);
     writer.Finish();
     EXPECT_EQ(writer.Repeats(), 1);
     EXPECT_EQ(Bytes(dir / "frame-000001.png"), Bytes(dir / "frame-000000.png"));
 }
 
-TEST_F(DumpWriterTest, AFileThatCannotBeWrittenStopsTheDumpAndIsTold) {
+TEST_F(DumpWriterTest, AFileThatCannotBeWrittenStopsTheDumpAndIsTold)
+{
     std::ofstream(dir / "plain") << "not a folder";
     DumpWriter writer;
     writer.Start((dir / "plain").string(), kWidth, kHeight, 2);
     // Many more frames than slots: once a file failed nothing waits for a slot.
-    for (long i = 0; i < 50; ++i) writer.Submit(i, Frame(i).data(), kPitch);
+    for (long i = 0; i < 50; ++i)
+        writer.Submit(i, Frame(i).data(), kPitch);
     writer.Finish();
     std::string file, reason;
     ASSERT_TRUE(writer.Failed(&file, &reason));
@@ -123,11 +133,12 @@ TEST_F(DumpWriterTest, AFileThatCannotBeWrittenStopsTheDumpAndIsTold) {
     EXPECT_EQ(reason, "Not a directory");
 }
 
-TEST(PngFileTest, AFullDeviceIsAFailureWithItsReason) {
+TEST(PngFileTest, AFullDeviceIsAFailureWithItsReason)
+{
     std::vector<std::uint32_t> frame = Frame(0);
     std::string reason;
     EXPECT_FALSE(platform::render::WritePng("/dev/full", frame.data(), kWidth, kHeight, kPitch, &reason));
     EXPECT_EQ(reason, "No space left on device");
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,8 @@ constexpr int kHeight = 240;
 // each with its own colour or matrix, so that every draw names a state and
 // a matrix of its own batch.
 // With `changed` >= 0 that draw's colour or matrix differs; `draws` of them.
-void SubmitMany(SoftRenderer& renderer, bool eachDrawAlone, int changed = -1, int draws = 20000) {
+void SubmitMany(SoftRenderer& renderer, bool eachDrawAlone, int changed = -1, int draws = 20000)
+{
     renderer.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f);
     // One texture for every frame: a repeated frame must bind the same.
     static TestTexture checker = CheckerTexture(64, 8, 0xFFE0C080u, 0xFF304060u);
@@ -42,16 +43,20 @@ void SubmitMany(SoftRenderer& renderer, bool eachDrawAlone, int changed = -1, in
                             sizeof(RhwVertex));
         } else {
             const float s = 2.0f + static_cast<float>(i % 7);
-            WorldVertex quad[4] = {{-s, 5, 0, 0xFFFFFFFFu, 0, 1}, {s, 5, 0, 0xFFFFFFFFu, 1, 1},
-                                   {s, 5 + s, 0, 0xFFFFFFFFu, 1, 0}, {-s, 5 + s, 0, 0xFFFFFFFFu, 0, 0}};
+            WorldVertex quad[4] = {{-s, 5, 0, 0xFFFFFFFFu, 0, 1},
+                                   {s, 5, 0, 0xFFFFFFFFu, 1, 1},
+                                   {s, 5 + s, 0, 0xFFFFFFFFu, 1, 0},
+                                   {-s, 5 + s, 0, 0xFFFFFFFFu, 0, 0}};
             const Matrix m = Matrix::RotateY(static_cast<float>(k) * 0.01f) * SceneViewProjection();
             renderer.Submit(world, m.m, Primitive::TriangleFan, 2, quad, kFvfXyzDiffuseTex, sizeof(WorldVertex));
         }
-        if (eachDrawAlone) renderer.Finish();
+        if (eachDrawAlone)
+            renderer.Finish();
     }
 }
 
-std::vector<std::uint32_t> Pixels(const SoftRenderer& renderer) {
+std::vector<std::uint32_t> Pixels(const SoftRenderer& renderer)
+{
     const std::uint32_t* pixels = renderer.Color();
     return std::vector<std::uint32_t>(pixels, pixels + kWidth * kHeight);
 }
@@ -60,25 +65,30 @@ std::vector<std::uint32_t> Pixels(const SoftRenderer& renderer) {
 // blended screen-space quads and depth-tested textured quads in the world,
 // each with its own colour or matrix, so that every draw names a state and
 // a matrix of its own batch.
-std::vector<std::uint32_t> DrawMany(int threads, bool eachDrawAlone, int changed = -1, int draws = 20000) {
+std::vector<std::uint32_t> DrawMany(int threads, bool eachDrawAlone, int changed = -1, int draws = 20000)
+{
     SoftRenderer renderer(threads);
     EXPECT_TRUE(renderer.Resize(kWidth, kHeight));
     SubmitMany(renderer, eachDrawAlone, changed, draws);
     return Pixels(renderer);
 }
 
-TEST(BatchTest, AFrameOfManyBatchesDrawsWhatItsDrawsGiveOneByOne) {
+TEST(BatchTest, AFrameOfManyBatchesDrawsWhatItsDrawsGiveOneByOne)
+{
     const std::vector<std::uint32_t> oneByOne = DrawMany(1, true);
     int lit = 0;
-    for (std::uint32_t pixel : oneByOne) lit += (pixel & 0x00FFFFFFu) != 0;
+    for (std::uint32_t pixel : oneByOne)
+        lit += (pixel & 0x00FFFFFFu) != 0;
     ASSERT_GT(lit, kWidth * kHeight / 4);
-    for (int threads : {1, 2, 8}) EXPECT_TRUE(DrawMany(threads, false) == oneByOne) << threads << " threads";
+    for (int threads : {1, 2, 8})
+        EXPECT_TRUE(DrawMany(threads, false) == oneByOne) << threads << " threads";
 }
 
 // A frame of many batches that repeats the last one is not drawn again: a
 // pixel changed behind the renderer's back stays. A frame that differs
 // anywhere, in its first batch, its last or by a draw less, is drawn whole.
-TEST(BatchTest, AFrameOfManyBatchesIsDrawnAgainOnlyWhereItDiffersFromTheLast) {
+TEST(BatchTest, AFrameOfManyBatchesIsDrawnAgainOnlyWhereItDiffersFromTheLast)
+{
     struct Case {
         const char* what;
         int changed;

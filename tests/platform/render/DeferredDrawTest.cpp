@@ -19,9 +19,12 @@ struct Vertex {
 
 class DeferredDrawTest : public DeviceFixture {
 protected:
-    void DrawQuad(IDirect3DTexture9* texture, D3DCOLOR colour = 0xFFFFFFFFu) {
-        Vertex quad[4] = {{0, 0, 0, 1, colour, 0, 0}, {0, 16, 0, 1, colour, 0, 1},
-                          {16, 16, 0, 1, colour, 1, 1}, {16, 0, 0, 1, colour, 1, 0}};
+    void DrawQuad(IDirect3DTexture9* texture, D3DCOLOR colour = 0xFFFFFFFFu)
+    {
+        Vertex quad[4] = {{0, 0, 0, 1, colour, 0, 0},
+                          {0, 16, 0, 1, colour, 0, 1},
+                          {16, 16, 0, 1, colour, 1, 1},
+                          {16, 0, 0, 1, colour, 1, 0}};
         device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -33,7 +36,8 @@ protected:
     }
 };
 
-TEST_F(DeferredDrawTest, ChangingTexelsAfterADrawLeavesThatDrawAlone) {
+TEST_F(DeferredDrawTest, ChangingTexelsAfterADrawLeavesThatDrawAlone)
+{
     std::vector<std::uint32_t> red(16 * 16, 0xFFFF0000u);
     IDirect3DTexture9* texture = MakeTexture(16, 16, red.data());
     ClearTo(0xFF000000u);
@@ -42,14 +46,16 @@ TEST_F(DeferredDrawTest, ChangingTexelsAfterADrawLeavesThatDrawAlone) {
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFF00FF00u;
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+                0xFF00FF00u;
     texture->UnlockRect(0);
     Image frame = Present();
     EXPECT_EQ(frame.pixels[8 * frame.width + 8] & 0x00FFFFFFu, 0xFF0000u);
     texture->Release();
 }
 
-void Fill(IDirect3DTexture9* texture, std::uint32_t texel) {
+void Fill(IDirect3DTexture9* texture, std::uint32_t texel)
+{
     D3DLOCKED_RECT locked;
     ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
     for (int y = 0; y < 16; ++y)
@@ -60,7 +66,8 @@ void Fill(IDirect3DTexture9* texture, std::uint32_t texel) {
 
 // A frame that repeats the last one call for call is not drawn again; what
 // differs, even only in texels changed between the frames, is.
-TEST_F(DeferredDrawTest, ARepeatedFrameShowsTheSamePixelsAndAnyChangeIsDrawn) {
+TEST_F(DeferredDrawTest, ARepeatedFrameShowsTheSamePixelsAndAnyChangeIsDrawn)
+{
     std::vector<std::uint32_t> red(16 * 16, 0xFFFF0000u);
     IDirect3DTexture9* texture = MakeTexture(16, 16, red.data());
     auto frame = [&](D3DCOLOR colour) {
@@ -89,7 +96,8 @@ TEST_F(DeferredDrawTest, ARepeatedFrameShowsTheSamePixelsAndAnyChangeIsDrawn) {
     texture->Release();
 }
 
-TEST_F(DeferredDrawTest, ReleasingATextureAfterADrawIsSafe) {
+TEST_F(DeferredDrawTest, ReleasingATextureAfterADrawIsSafe)
+{
     std::vector<std::uint32_t> blue(16 * 16, 0xFF0000FFu);
     IDirect3DTexture9* texture = MakeTexture(16, 16, blue.data());
     ClearTo(0xFF000000u);

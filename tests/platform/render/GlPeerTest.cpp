@@ -14,7 +14,8 @@ namespace {
 
 using GlPeerTest = testsupport::HeadlessRuntime;
 
-TEST_F(GlPeerTest, LlvmpipeDrawsTheProgramsOwnPictureOfARealFrame) {
+TEST_F(GlPeerTest, LlvmpipeDrawsTheProgramsOwnPictureOfARealFrame)
+{
     CopyDefaultAssets();
     std::vector<std::uint32_t> dumped;
     const rendertest::RecordedFrame frame = rendertest::RecordDemoVoiceFrame(320, &dumped);
@@ -26,7 +27,8 @@ TEST_F(GlPeerTest, LlvmpipeDrawsTheProgramsOwnPictureOfARealFrame) {
     ASSERT_EQ(dumped.size(), theirs.size());
 
     long differing = 0;
-    for (std::size_t i = 0; i < dumped.size(); ++i) differing += (dumped[i] & 0xFFFFFFu) != (theirs[i] & 0xFFFFFFu);
+    for (std::size_t i = 0; i < dumped.size(); ++i)
+        differing += (dumped[i] & 0xFFFFFFu) != (theirs[i] & 0xFFFFFFu);
     EXPECT_LT(static_cast<double>(differing) / static_cast<double>(dumped.size()), 0.01)
         << differing << " of " << dumped.size() << " pixels differ from " << peer.RendererName();
 }

@@ -22,20 +22,28 @@ struct Textures {
     TestTexture gradient = GradientTexture(32, 32);
 };
 
-void Fan(SoftRenderer& r, const RasterState& s, const RhwVertex* v, int triangles) {
+void Fan(SoftRenderer& r, const RasterState& s, const RhwVertex* v, int triangles)
+{
     Matrix identity = Matrix::Identity();
     r.Submit(s, identity.m, Primitive::TriangleFan, triangles, v, kFvfXyzRhwDiffuseTex, sizeof(RhwVertex));
 }
 
-void WorldFan(SoftRenderer& r, const RasterState& s, const Matrix& m, const WorldVertex* v, int triangles) {
+void WorldFan(SoftRenderer& r, const RasterState& s, const Matrix& m, const WorldVertex* v, int triangles)
+{
     r.Submit(s, m.m, Primitive::TriangleFan, triangles, v, kFvfXyzDiffuseTex, sizeof(WorldVertex));
 }
 
-Matrix SmallScreenCamera() { return SceneViewProjection(); }
+Matrix SmallScreenCamera()
+{
+    return SceneViewProjection();
+}
 
-void FloorScene(SoftRenderer& r, Textures& t, bool mipmapping, float extent, float repeats) {
-    WorldVertex floor[4] = {{-extent, 0, -extent, 0xFFFFFFFFu, 0, repeats}, {extent, 0, -extent, 0xFFFFFFFFu, repeats, repeats},
-                            {extent, 0, extent, 0xFFFFFFFFu, repeats, 0}, {-extent, 0, extent, 0xFFFFFFFFu, 0, 0}};
+void FloorScene(SoftRenderer& r, Textures& t, bool mipmapping, float extent, float repeats)
+{
+    WorldVertex floor[4] = {{-extent, 0, -extent, 0xFFFFFFFFu, 0, repeats},
+                            {extent, 0, -extent, 0xFFFFFFFFu, repeats, repeats},
+                            {extent, 0, extent, 0xFFFFFFFFu, repeats, 0},
+                            {-extent, 0, extent, 0xFFFFFFFFu, 0, 0}};
     RasterState s = GroundState();
     s.cull = CullMode::None;
     s.mipmapping = mipmapping;
@@ -43,7 +51,8 @@ void FloorScene(SoftRenderer& r, Textures& t, bool mipmapping, float extent, flo
     WorldFan(r, s, SmallScreenCamera(), floor, 2);
 }
 
-void DepthScene(SoftRenderer& r, Textures& t) {
+void DepthScene(SoftRenderer& r, Textures& t)
+{
     // Two upright quads crossing each other at an angle: each hides the
     // other on one side of the crossing line.
     RasterState s = GroundState();
@@ -52,12 +61,14 @@ void DepthScene(SoftRenderer& r, Textures& t) {
     for (int i = 0; i < 2; ++i) {
         float a = i == 0 ? 0.5f : -0.5f;
         std::uint32_t tint = i == 0 ? 0xFFFFFFFFu : 0xFF80FF80u;
-        WorldVertex quad[4] = {{-12, 5, 0, tint, 0, 1}, {12, 5, 0, tint, 1, 1}, {12, 25, 0, tint, 1, 0}, {-12, 25, 0, tint, 0, 0}};
+        WorldVertex quad[4] = {
+            {-12, 5, 0, tint, 0, 1}, {12, 5, 0, tint, 1, 1}, {12, 25, 0, tint, 1, 0}, {-12, 25, 0, tint, 0, 0}};
         WorldFan(r, s, Matrix::RotateY(a) * SmallScreenCamera(), quad, 2);
     }
 }
 
-void CullScene(SoftRenderer& r, CullMode cull) {
+void CullScene(SoftRenderer& r, CullMode cull)
+{
     // Twelve triangles around the centre, every second one wound the other way.
     RasterState s = FadeState();
     s.blend = false;
@@ -68,12 +79,14 @@ void CullScene(SoftRenderer& r, CullMode cull) {
         RhwVertex tri[3] = {{160, 120, 0, 1, grey, 0, 0},
                             {160 + 100 * std::cos(a0), 120 + 100 * std::sin(a0), 0, 1, grey, 0, 0},
                             {160 + 100 * std::cos(a1), 120 + 100 * std::sin(a1), 0, 1, grey, 0, 0}};
-        if (i % 2) std::swap(tri[1], tri[2]);
+        if (i % 2)
+            std::swap(tri[1], tri[2]);
         Fan(r, s, tri, 1);
     }
 }
 
-void BlendScene(SoftRenderer& r, BlendFactor src, BlendFactor dst, bool blend) {
+void BlendScene(SoftRenderer& r, BlendFactor src, BlendFactor dst, bool blend)
+{
     RasterState s = FadeState();
     s.blend = blend;
     s.srcBlend = src;
@@ -88,18 +101,22 @@ void BlendScene(SoftRenderer& r, BlendFactor src, BlendFactor dst, bool blend) {
     }
 }
 
-void AddressScene(SoftRenderer& r, Textures& t, Addressing mode) {
+void AddressScene(SoftRenderer& r, Textures& t, Addressing mode)
+{
     RasterState s = SpriteState();
     s.blend = false;
     s.alphaOp = StageOp::Disable;
     s.addressU = s.addressV = mode;
     t.gradient.Bind(s);
-    RhwVertex quad[4] = {{20.3f, 10.6f, 0, 1, 0xFFFFFFFFu, -1, -1}, {300.2f, 10.6f, 0, 1, 0xFFFFFFFFu, 2, -1},
-                         {300.2f, 230.1f, 0, 1, 0xFFFFFFFFu, 2, 2}, {20.3f, 230.1f, 0, 1, 0xFFFFFFFFu, -1, 2}};
+    RhwVertex quad[4] = {{20.3f, 10.6f, 0, 1, 0xFFFFFFFFu, -1, -1},
+                         {300.2f, 10.6f, 0, 1, 0xFFFFFFFFu, 2, -1},
+                         {300.2f, 230.1f, 0, 1, 0xFFFFFFFFu, 2, 2},
+                         {20.3f, 230.1f, 0, 1, 0xFFFFFFFFu, -1, 2}};
     Fan(r, s, quad, 2);
 }
 
-void ScreenQuadsScene(SoftRenderer& r, Textures& t) {
+void ScreenQuadsScene(SoftRenderer& r, Textures& t)
+{
     // What the title step draws over the scene: particles, then the veil.
     FloorScene(r, t, true, 30.0f, 1.0f);
     RasterState particles = ParticleState();
@@ -115,7 +132,8 @@ void ScreenQuadsScene(SoftRenderer& r, Textures& t) {
     Fan(r, FadeState(), veil, 2);
 }
 
-void TubeScene(SoftRenderer& r, Textures& t) {
+void TubeScene(SoftRenderer& r, Textures& t)
+{
     // A bent tube of eight sides, sphere-mapped from its inward normals, with
     // its flattened black shadow on a floor, as the tree draws its segments.
     FloorScene(r, t, true, 30.0f, 1.0f);
@@ -132,7 +150,15 @@ void TubeScene(SoftRenderer& r, Textures& t) {
                 float cx = 8.0f * std::sin(bend) - 4.0f, cy = 1.0f + 1.2f * rr * std::cos(bend * 0.5f);
                 float a = static_cast<float>(k % 8) * 0.7853982f;
                 float nx = -std::cos(a), nz = std::sin(a);
-                TubeVertex v{cx - 1.5f * nx, cy, -1.5f * nz, nx, 0, nz, 0xFFFFFFFFu, (nx + 1) * 0.5f, (1 - 0.0f) * 0.5f + nz * 0.5f};
+                TubeVertex v{cx - 1.5f * nx,
+                             cy,
+                             -1.5f * nz,
+                             nx,
+                             0,
+                             nz,
+                             0xFFFFFFFFu,
+                             (nx + 1) * 0.5f,
+                             (1 - 0.0f) * 0.5f + nz * 0.5f};
                 strip[2 * k + side] = v;
                 v.nx = 0;
                 v.ny = -1;
@@ -158,7 +184,8 @@ const Scene kScenes[] = {
     {"cull_none", [](SoftRenderer& r, Textures&) { CullScene(r, CullMode::None); }},
     {"cull_cw", [](SoftRenderer& r, Textures&) { CullScene(r, CullMode::Clockwise); }},
     {"cull_ccw", [](SoftRenderer& r, Textures&) { CullScene(r, CullMode::CounterClockwise); }},
-    {"blend_alpha", [](SoftRenderer& r, Textures&) { BlendScene(r, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, true); }},
+    {"blend_alpha",
+     [](SoftRenderer& r, Textures&) { BlendScene(r, BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, true); }},
     {"blend_additive", [](SoftRenderer& r, Textures&) { BlendScene(r, BlendFactor::One, BlendFactor::One, true); }},
     {"blend_off", [](SoftRenderer& r, Textures&) { BlendScene(r, BlendFactor::One, BlendFactor::Zero, false); }},
     {"address_wrap", [](SoftRenderer& r, Textures& t) { AddressScene(r, t, Addressing::Wrap); }},
@@ -170,7 +197,8 @@ const Scene kScenes[] = {
     {"tube", TubeScene},
 };
 
-Image Render(const Scene& scene, int threads) {
+Image Render(const Scene& scene, int threads)
+{
     SoftRenderer renderer(threads);
     EXPECT_TRUE(renderer.Resize(kWidth, kHeight));
     renderer.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f);
@@ -186,11 +214,13 @@ Image Render(const Scene& scene, int threads) {
 
 class GoldenSceneTest : public ::testing::TestWithParam<Scene> {};
 
-TEST_P(GoldenSceneTest, MatchesStoredPicture) {
+TEST_P(GoldenSceneTest, MatchesStoredPicture)
+{
     EXPECT_EQ(MatchGolden(GetParam().name, Render(GetParam(), 1)), "");
 }
 
-TEST_P(GoldenSceneTest, EightThreadsDrawTheSamePixelsAsOne) {
+TEST_P(GoldenSceneTest, EightThreadsDrawTheSamePixelsAsOne)
+{
     Image one = Render(GetParam(), 1);
     Image eight = Render(GetParam(), 8);
     EXPECT_TRUE(one.pixels == eight.pixels);

@@ -17,11 +17,13 @@ namespace {
 using namespace platform::render::lanes;
 
 template <typename V>
-bool SameBits(V a, V b) {
+bool SameBits(V a, V b)
+{
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(LanesTest, MinAndMaxTakeTheSecondWhereEitherIsNaN) {
+TEST(LanesTest, MinAndMaxTakeTheSecondWhereEitherIsNaN)
+{
     const float kInf = std::numeric_limits<float>::infinity();
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
     const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 255.0f, 1.0e9f, -1.0e9f, kInf, -kInf, kNaN, 1.0e-40f};
@@ -42,21 +44,24 @@ TEST(LanesTest, MinAndMaxTakeTheSecondWhereEitherIsNaN) {
     EXPECT_EQ(compared, 11 * 11 * 11);
 }
 
-TEST(LanesTest, LaneBitsReadEachLanesSignBit) {
+TEST(LanesTest, LaneBitsReadEachLanesSignBit)
+{
     for (int bits = 0; bits < 16; ++bits) {
         // All ones for a compare's true lanes, and lanes where only the sign bit or only others are set.
         const std::int32_t set[] = {-1, std::numeric_limits<std::int32_t>::min()};
         const std::int32_t clear[] = {0, 0x7FFFFFFF};
         for (int kind = 0; kind < 2; ++kind) {
             I32x4 mask;
-            for (int i = 0; i < 4; ++i) mask[i] = (bits >> i & 1) ? set[kind] : clear[kind];
+            for (int i = 0; i < 4; ++i)
+                mask[i] = (bits >> i & 1) ? set[kind] : clear[kind];
             EXPECT_EQ(LaneBits(mask), bits);
             EXPECT_EQ(generic::LaneBits(mask), bits);
         }
     }
 }
 
-TEST(LanesTest, AddSaturatedStopsAt255ForEveryPairOfBytes) {
+TEST(LanesTest, AddSaturatedStopsAt255ForEveryPairOfBytes)
+{
     for (int a = 0; a < 256; ++a) {
         for (int b0 = 0; b0 < 256; b0 += 16) {
             U8x16 va, vb;
@@ -66,12 +71,14 @@ TEST(LanesTest, AddSaturatedStopsAt255ForEveryPairOfBytes) {
             }
             U8x16 sum = AddSaturated(va, vb);
             ASSERT_TRUE(SameBits(sum, generic::AddSaturated(va, vb))) << a << " + " << b0;
-            for (int i = 0; i < 16; ++i) ASSERT_EQ(static_cast<int>(sum[i]), std::min(255, a + b0 + i)) << a << " + " << b0 + i;
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ(static_cast<int>(sum[i]), std::min(255, a + b0 + i)) << a << " + " << b0 + i;
         }
     }
 }
 
-TEST(LanesTest, NarrowAndStore16x4KeepEveryValueInRange) {
+TEST(LanesTest, NarrowAndStore16x4KeepEveryValueInRange)
+{
     std::mt19937 random(20270104);
     for (int run = 0; run < 20000; ++run) {
         U16x8 low, high;
@@ -81,11 +88,14 @@ TEST(LanesTest, NarrowAndStore16x4KeepEveryValueInRange) {
         }
         U8x16 bytes = Narrow(low, high);
         ASSERT_TRUE(SameBits(bytes, generic::Narrow(low, high)));
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(bytes[i], low[i]) << i;
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(bytes[8 + i], high[i]);
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(bytes[i], low[i]) << i;
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(bytes[8 + i], high[i]);
 
         I32x4 depths;
-        for (int i = 0; i < 4; ++i) depths[i] = static_cast<std::int32_t>(run < 4 ? 65535 * (run & 1) : random() % 65536);
+        for (int i = 0; i < 4; ++i)
+            depths[i] = static_cast<std::int32_t>(run < 4 ? 65535 * (run & 1) : random() % 65536);
         std::uint16_t stored[4] = {}, expected[4] = {};
         Store16x4(stored, depths);
         generic::Store16x4(expected, depths);
@@ -96,11 +106,13 @@ TEST(LanesTest, NarrowAndStore16x4KeepEveryValueInRange) {
 }
 
 // The one-pixel filter in lanes against the same sums two channels at a time.
-TEST(LanesTest, BilinearInLanesGivesLerpTexelsSums) {
+TEST(LanesTest, BilinearInLanesGivesLerpTexelsSums)
+{
     std::mt19937 random(4);
     for (int run = 0; run < 20000; ++run) {
         std::uint32_t t[4];
-        for (std::uint32_t& texel : t) texel = run < 16 ? (run & 1 ? 0xFFFFFFFFu : 0u) : static_cast<std::uint32_t>(random());
+        for (std::uint32_t& texel : t)
+            texel = run < 16 ? (run & 1 ? 0xFFFFFFFFu : 0u) : static_cast<std::uint32_t>(random());
         const std::uint32_t fs = run % 257, ft = random() % 257;
         const std::uint32_t expected = platform::render::LerpTexel(platform::render::LerpTexel(t[0], t[1], fs),
                                                                    platform::render::LerpTexel(t[2], t[3], fs), ft);

@@ -21,33 +21,40 @@ constexpr DWORD kClearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
 
 class PipelineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(renderer.Resize(kWidth, kHeight));
         renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
     }
 
-    void DrawFan(const RasterState& state, const RhwVertex* v, int triangles) {
+    void DrawFan(const RasterState& state, const RhwVertex* v, int triangles)
+    {
         renderer.Submit(state, identity.m, Primitive::TriangleFan, triangles, v, kFvfXyzRhwDiffuseTex,
-                      sizeof(RhwVertex));
+                        sizeof(RhwVertex));
     }
 
-    int CountPixels(std::uint32_t rgb) {
+    int CountPixels(std::uint32_t rgb)
+    {
         renderer.Finish();
         int n = 0;
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) n += Pixel(renderer, x, y) == rgb;
+            for (int x = 0; x < kWidth; ++x)
+                n += Pixel(renderer, x, y) == rgb;
         return n;
     }
 
-    std::set<std::uint32_t> DistinctPixels() {
+    std::set<std::uint32_t> DistinctPixels()
+    {
         renderer.Finish();
         std::set<std::uint32_t> values;
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) values.insert(Pixel(renderer, x, y));
+            for (int x = 0; x < kWidth; ++x)
+                values.insert(Pixel(renderer, x, y));
         return values;
     }
 
-    RasterState Additive() {
+    RasterState Additive()
+    {
         RasterState s = ParticleState();
         s.cull = CullMode::None;
         return s;
@@ -57,7 +64,8 @@ protected:
     Matrix identity = Matrix::Identity();
 };
 
-TEST_F(PipelineTest, WhiteQuadAtOpacityOverBlackGivesExactlyThatOpacity) {
+TEST_F(PipelineTest, WhiteQuadAtOpacityOverBlackGivesExactlyThatOpacity)
+{
     for (std::uint32_t a : {0u, 1u, 2u, 5u, 127u, 128u, 252u, 254u, 255u}) {
         renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RhwVertex quad[4];
@@ -67,7 +75,8 @@ TEST_F(PipelineTest, WhiteQuadAtOpacityOverBlackGivesExactlyThatOpacity) {
     }
 }
 
-TEST_F(PipelineTest, WhiteQuadAtAnyOpacityOverWhiteStaysWhite) {
+TEST_F(PipelineTest, WhiteQuadAtAnyOpacityOverWhiteStaysWhite)
+{
     renderer.Clear(kClearAll, 0xFFFFFFFFu, 1.0f);
     RhwVertex quad[4];
     FadeQuad(quad, 0, 0, kWidth, kHeight, 0x80FFFFFFu);
@@ -75,7 +84,8 @@ TEST_F(PipelineTest, WhiteQuadAtAnyOpacityOverWhiteStaysWhite) {
     EXPECT_EQ(CountPixels(0xFFFFFF), kWidth * kHeight);
 }
 
-TEST_F(PipelineTest, FullScreenQuadCoversEveryPixelExactlyOnce) {
+TEST_F(PipelineTest, FullScreenQuadCoversEveryPixelExactlyOnce)
+{
     RhwVertex quad[4];
     FadeQuad(quad, 0, 0, kWidth, kHeight, 0x01010101u);
     DrawFan(Additive(), quad, 2);
@@ -85,15 +95,16 @@ TEST_F(PipelineTest, FullScreenQuadCoversEveryPixelExactlyOnce) {
 // Pixel centres sit on integers: a quad's edges at .5 take the pixels whose
 // centres are inside, and an edge through centres takes them only when it is
 // a top or left edge.
-TEST_F(PipelineTest, QuadsFollowPixelCentresAndTopLeftRule) {
+TEST_F(PipelineTest, QuadsFollowPixelCentresAndTopLeftRule)
+{
     struct Case {
         float x0, y0, x1, y1;
-        int left, top, right, bottom;  // inclusive pixel bounds drawn
+        int left, top, right, bottom; // inclusive pixel bounds drawn
     } cases[] = {
         {10.0f, 20.0f, 14.0f, 23.0f, 10, 20, 13, 22},
         {9.5f, 19.5f, 13.5f, 22.5f, 10, 20, 13, 22},
         {9.6f, 19.4f, 13.4f, 22.6f, 10, 20, 13, 22},
-        {10.2f, 20.2f, 10.8f, 20.8f, 0, 0, -1, -1},  // holds no centre
+        {10.2f, 20.2f, 10.8f, 20.8f, 0, 0, -1, -1}, // holds no centre
     };
     for (const Case& c : cases) {
         renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
@@ -110,7 +121,8 @@ TEST_F(PipelineTest, QuadsFollowPixelCentresAndTopLeftRule) {
     }
 }
 
-TEST_F(PipelineTest, TrianglesSharingEdgesLeaveNoGapAndNoDoubleBlend) {
+TEST_F(PipelineTest, TrianglesSharingEdgesLeaveNoGapAndNoDoubleBlend)
+{
     // A disc of sixteen thin triangles around a centre off the pixel grid,
     // and a slanted quad split along its diagonal.
     RhwVertex fan[18];
@@ -121,9 +133,10 @@ TEST_F(PipelineTest, TrianglesSharingEdgesLeaveNoGapAndNoDoubleBlend) {
     }
     fan[17] = fan[1];
     DrawFan(Additive(), fan, 16);
-    RhwVertex slanted[4] = {
-        {20.25f, 30.5f, 0, 1, 0x01010101u, 0, 0}, {180.75f, 50.125f, 0, 1, 0x01010101u, 0, 0},
-        {150.5f, 200.875f, 0, 1, 0x01010101u, 0, 0}, {40.125f, 170.25f, 0, 1, 0x01010101u, 0, 0}};
+    RhwVertex slanted[4] = {{20.25f, 30.5f, 0, 1, 0x01010101u, 0, 0},
+                            {180.75f, 50.125f, 0, 1, 0x01010101u, 0, 0},
+                            {150.5f, 200.875f, 0, 1, 0x01010101u, 0, 0},
+                            {40.125f, 170.25f, 0, 1, 0x01010101u, 0, 0}};
     DrawFan(Additive(), slanted, 2);
     EXPECT_EQ(DistinctPixels(), (std::set<std::uint32_t>{0, 0x010101}));
     // Every pixel well inside the disc is covered.
@@ -139,7 +152,8 @@ TEST_F(PipelineTest, TrianglesSharingEdgesLeaveNoGapAndNoDoubleBlend) {
 // The windings the system draws, each under the cull mode it is drawn with:
 // the fade quad and ground fans under clockwise culling, the particles' fan
 // under counter-clockwise culling, the tree's strips without culling.
-TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
+TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes)
+{
     RhwVertex fade[4];
     FadeQuad(fade, 0, 0, kWidth, kHeight, 0xFFFFFFFFu);
     RhwVertex particle[4];
@@ -187,12 +201,14 @@ TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
         strip[i] = {x, y, 0.0f, 0.0f, 0.0f, -1.0f, 0xFFFFFFFFu, 0.5f, 0.5f};
     }
     TubeVertex reversed[6];
-    for (int i = 0; i < 6; ++i) reversed[i] = strip[i % 2 ? i - 1 : i + 1];
+    for (int i = 0; i < 6; ++i)
+        reversed[i] = strip[i % 2 ? i - 1 : i + 1];
     auto stripDrawn = [&](const TubeVertex* v, CullMode cull) {
         renderer.Clear(kClearAll, 0xFF000000u, 1.0f);
         RasterState s = TreeState();
         s.cull = cull;
-        renderer.Submit(s, viewProjection.m, Primitive::TriangleStrip, 4, v, kFvfXyzNormalDiffuseTex, sizeof(TubeVertex));
+        renderer.Submit(s, viewProjection.m, Primitive::TriangleStrip, 4, v, kFvfXyzNormalDiffuseTex,
+                        sizeof(TubeVertex));
         return CountPixels(0xFFFFFF);
     };
     int full = stripDrawn(strip, CullMode::None);
@@ -202,10 +218,12 @@ TEST_F(PipelineTest, SystemPrimitivesSurviveTheirOwnCullModes) {
     EXPECT_EQ(stripDrawn(strip, CullMode::Clockwise), stripDrawn(reversed, CullMode::CounterClockwise));
 }
 
-TEST_F(PipelineTest, DepthHidesWhatIsBehindAndAlwaysDoesNot) {
+TEST_F(PipelineTest, DepthHidesWhatIsBehindAndAlwaysDoesNot)
+{
     auto quadAt = [](float z, std::uint32_t color, RhwVertex out[4]) {
         FadeQuad(out, 100, 100, 200, 200, color);
-        for (int i = 0; i < 4; ++i) out[i].z = z;
+        for (int i = 0; i < 4; ++i)
+            out[i].z = z;
     };
     RasterState s = FadeState();
     s.blend = false;
@@ -230,7 +248,8 @@ TEST_F(PipelineTest, DepthHidesWhatIsBehindAndAlwaysDoesNot) {
     EXPECT_EQ(CountPixels(0x0000FF), 100 * 100);
 }
 
-TEST_F(PipelineTest, DepthWriteOffLeavesTheDepthBuffer) {
+TEST_F(PipelineTest, DepthWriteOffLeavesTheDepthBuffer)
+{
     RasterState s = FadeState();
     s.blend = false;
     s.depthCompare = Compare::LessEqual;
@@ -243,15 +262,18 @@ TEST_F(PipelineTest, DepthWriteOffLeavesTheDepthBuffer) {
     EXPECT_EQ(Pixel(renderer, 10, 10), 0xFF0000u);
 }
 
-TEST_F(PipelineTest, UnitTexelQuadReproducesItsTexelsExactly) {
+TEST_F(PipelineTest, UnitTexelQuadReproducesItsTexelsExactly)
+{
     TestTexture texture = GradientTexture(64, 32);
     RasterState s = SpriteState();
     s.blend = false;
     texture.Bind(s);
     // Corners half a pixel up and left of the position put every texel
     // centre on a pixel centre.
-    RhwVertex quad[4] = {{99.5f, 49.5f, 0, 1, 0xFFFFFFFFu, 0, 0}, {163.5f, 49.5f, 0, 1, 0xFFFFFFFFu, 1, 0},
-                            {163.5f, 81.5f, 0, 1, 0xFFFFFFFFu, 1, 1}, {99.5f, 81.5f, 0, 1, 0xFFFFFFFFu, 0, 1}};
+    RhwVertex quad[4] = {{99.5f, 49.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
+                         {163.5f, 49.5f, 0, 1, 0xFFFFFFFFu, 1, 0},
+                         {163.5f, 81.5f, 0, 1, 0xFFFFFFFFu, 1, 1},
+                         {99.5f, 81.5f, 0, 1, 0xFFFFFFFFu, 0, 1}};
     DrawFan(s, quad, 2);
     renderer.Finish();
     for (int y = 0; y < 32; ++y)
@@ -261,7 +283,8 @@ TEST_F(PipelineTest, UnitTexelQuadReproducesItsTexelsExactly) {
     EXPECT_EQ(Pixel(renderer, 164, 50), 0u);
 }
 
-TEST_F(PipelineTest, MissingTextureReadsAsWhite) {
+TEST_F(PipelineTest, MissingTextureReadsAsWhite)
+{
     RasterState s = SpriteState();
     s.blend = false;
     RhwVertex quad[4];
@@ -270,7 +293,8 @@ TEST_F(PipelineTest, MissingTextureReadsAsWhite) {
     EXPECT_EQ(CountPixels(0x336699), 100);
 }
 
-TEST_F(PipelineTest, TextureModulatesDiffuseAndSelectsAlpha) {
+TEST_F(PipelineTest, TextureModulatesDiffuseAndSelectsAlpha)
+{
     // A single texel (200, 100, 50) with alpha 128, modulated by a grey
     // diffuse of 128: 200 * 128 / 255 = 100.4, 100 * 128 / 255 = 50.2, 50 * 128 / 255 = 25.1.
     std::uint32_t texel = 0x80C86432u;
@@ -294,12 +318,15 @@ TEST_F(PipelineTest, TextureModulatesDiffuseAndSelectsAlpha) {
     EXPECT_EQ(CountPixels(0x643298), 16);
 }
 
-TEST_F(PipelineTest, QuadCrossingTheEyePlaneDrawsOnlyWhatIsInFront) {
+TEST_F(PipelineTest, QuadCrossingTheEyePlaneDrawsOnlyWhatIsInFront)
+{
     // A floor reaching far behind the eye: below the horizon everything is
     // floor, above it nothing; projecting the points behind the eye without
     // clipping would fold the floor over the sky.
-    WorldVertex floor[4] = {{-500, 0, -500, 0xFFFFFFFFu, 0, 0}, {500, 0, -500, 0xFFFFFFFFu, 1, 0},
-                            {500, 0, 500, 0xFFFFFFFFu, 1, 1}, {-500, 0, 500, 0xFFFFFFFFu, 0, 1}};
+    WorldVertex floor[4] = {{-500, 0, -500, 0xFFFFFFFFu, 0, 0},
+                            {500, 0, -500, 0xFFFFFFFFu, 1, 0},
+                            {500, 0, 500, 0xFFFFFFFFu, 1, 1},
+                            {-500, 0, 500, 0xFFFFFFFFu, 0, 1}};
     RasterState s = GroundState();
     s.cull = CullMode::None;
     Matrix viewProjection = SceneViewProjection();
@@ -309,19 +336,23 @@ TEST_F(PipelineTest, QuadCrossingTheEyePlaneDrawsOnlyWhatIsInFront) {
     // the far edge, 560 ahead, is 2.05 degrees down: tan(2.71) / tan(22.5)
     // of the half height above the centre, row 212.6.
     for (int x = 0; x < kWidth; x += 7) {
-        for (int y = 0; y < 212; ++y) ASSERT_EQ(Pixel(renderer, x, y), 0u) << x << ", " << y;
-        for (int y = 214; y < kHeight; ++y) ASSERT_EQ(Pixel(renderer, x, y), 0xFFFFFFu) << x << ", " << y;
+        for (int y = 0; y < 212; ++y)
+            ASSERT_EQ(Pixel(renderer, x, y), 0u) << x << ", " << y;
+        for (int y = 214; y < kHeight; ++y)
+            ASSERT_EQ(Pixel(renderer, x, y), 0xFFFFFFu) << x << ", " << y;
     }
 }
 
-TEST_F(PipelineTest, GuardBandKeepsHugeScreenTrianglesWhole) {
+TEST_F(PipelineTest, GuardBandKeepsHugeScreenTrianglesWhole)
+{
     RhwVertex quad[4];
     FadeQuad(quad, -1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f, 0x01010101u);
     DrawFan(Additive(), quad, 2);
     EXPECT_EQ(CountPixels(0x010101), kWidth * kHeight);
 }
 
-TEST_F(PipelineTest, ViewportLimitsDrawingAndClearing) {
+TEST_F(PipelineTest, ViewportLimitsDrawingAndClearing)
+{
     renderer.SetViewport(Viewport{100, 50, 200, 100, 0.0f, 1.0f});
     renderer.Clear(D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f);
     EXPECT_EQ(CountPixels(0x0000FF), 200 * 100);
@@ -337,19 +368,20 @@ namespace {
 
 // What is dropped unclipped must be what clipping would cut to nothing: all
 // corners outside the first plane it cuts by, and nothing else.
-TEST(ClipCodes, ATriangleIsDroppedOnlyWhenClippingWouldLeaveNothing) {
+TEST(ClipCodes, ATriangleIsDroppedOnlyWhenClippingWouldLeaveNothing)
+{
     constexpr unsigned kNear = 1, kFar = 2, kLeft = 8, kBottom = 64, kNaN = platform::render::kNeedsClipping;
     struct Case {
         unsigned a, b, c;
         bool away;
     } cases[] = {
-        {kNear | kNaN, kNear | kNaN, kNear | kNaN, true},  // behind the eye
-        {kFar | kNaN, kFar | kNaN, kFar | kNaN, true},     // beyond the far plane
-        {kLeft | kNaN, kLeft | kNaN, kLeft | kNaN, true},  // beyond the guard band
-        {kNear | kNaN, kNear | kNaN, 0, false},            // reaching in front
-        {kNear | kFar | kNaN, kFar | kNaN, kFar | kNaN, false},  // cut by the near plane first
+        {kNear | kNaN, kNear | kNaN, kNear | kNaN, true},       // behind the eye
+        {kFar | kNaN, kFar | kNaN, kFar | kNaN, true},          // beyond the far plane
+        {kLeft | kNaN, kLeft | kNaN, kLeft | kNaN, true},       // beyond the guard band
+        {kNear | kNaN, kNear | kNaN, 0, false},                 // reaching in front
+        {kNear | kFar | kNaN, kFar | kNaN, kFar | kNaN, false}, // cut by the near plane first
         {kLeft | kNaN, kBottom | kNaN, kLeft | kNaN, false},
-        {kNaN, kNear | kNaN, kNear | kNaN, false},  // a corner that is not a number
+        {kNaN, kNear | kNaN, kNear | kNaN, false}, // a corner that is not a number
     };
     for (const Case& k : cases)
         EXPECT_EQ(platform::render::ClippedAway(static_cast<std::uint8_t>(k.a), static_cast<std::uint8_t>(k.b),
@@ -358,16 +390,19 @@ TEST(ClipCodes, ATriangleIsDroppedOnlyWhenClippingWouldLeaveNothing) {
             << k.a << " " << k.b << " " << k.c;
 }
 
-TEST(ClipCodes, ADrawIsDroppedWhenAllItsVerticesLieBehindTheEyeOrBeyondTheFarPlane) {
+TEST(ClipCodes, ADrawIsDroppedWhenAllItsVerticesLieBehindTheEyeOrBeyondTheFarPlane)
+{
     using platform::render::DrawClippedAway;
     platform::render::VertexLayout layout;
-    ASSERT_TRUE(platform::render::DecodeVertexFormat(rendertest::kFvfXyzDiffuseTex, sizeof(rendertest::WorldVertex),
-                                                     layout));
+    ASSERT_TRUE(
+        platform::render::DecodeVertexFormat(rendertest::kFvfXyzDiffuseTex, sizeof(rendertest::WorldVertex), layout));
     // z in clip space is the vertex's z, w is 10: in front between 0 and 10.
     const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 10};
     auto strip = [&](float z0, float z1, float z2, float z3) {
-        const rendertest::WorldVertex v[4] = {{0, 0, z0, 0xFFFFFFFFu, 0, 0}, {1, 0, z1, 0xFFFFFFFFu, 0, 0},
-                                              {0, 1, z2, 0xFFFFFFFFu, 0, 0}, {1, 1, z3, 0xFFFFFFFFu, 0, 0}};
+        const rendertest::WorldVertex v[4] = {{0, 0, z0, 0xFFFFFFFFu, 0, 0},
+                                              {1, 0, z1, 0xFFFFFFFFu, 0, 0},
+                                              {0, 1, z2, 0xFFFFFFFFu, 0, 0},
+                                              {1, 1, z3, 0xFFFFFFFFu, 0, 0}};
         return DrawClippedAway(reinterpret_cast<const std::uint8_t*>(v), 4, layout, matrix);
     };
     EXPECT_TRUE(strip(-1, -2, -3, -4));
@@ -381,7 +416,8 @@ TEST(ClipCodes, ADrawIsDroppedWhenAllItsVerticesLieBehindTheEyeOrBeyondTheFarPla
 // one-at-a-time bounds keep, plus those that need clipping: near-degenerate
 // slivers of a far branch around pixel centres, in a clip rectangle that
 // cuts some of them off, with a corner now and then outside the guard band.
-TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClipping) {
+TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClipping)
+{
     using namespace platform::render;
     testsupport::RandomStream random(7);
     SetupInput input{};

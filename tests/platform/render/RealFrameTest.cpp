@@ -13,13 +13,16 @@ namespace {
 
 using RealFrameTest = testsupport::HeadlessRuntime;
 
-long DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+long DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
     long differing = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) differing += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        differing += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
     return differing;
 }
 
-TEST_F(RealFrameTest, ReplayOfTheHeaviestFrameIsTheProgramsOwnDump) {
+TEST_F(RealFrameTest, ReplayOfTheHeaviestFrameIsTheProgramsOwnDump)
+{
     CopyDefaultAssets();
     std::vector<std::uint32_t> dumped;
     const rendertest::RecordedFrame frame = rendertest::RecordDemoVoiceFrame(320, &dumped);

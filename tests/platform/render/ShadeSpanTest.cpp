@@ -18,23 +18,27 @@ namespace {
 
 using namespace platform::render;
 
-constexpr int kWidth = 37;  // not a multiple of four: groups reach the row's end
+constexpr int kWidth = 37; // not a multiple of four: groups reach the row's end
 constexpr int kHeight = 6;
 
 // A mip chain of random texels, halving down to 1 x 1.
 struct Chain {
-    Chain(int width, int height, std::mt19937& random) {
+    Chain(int width, int height, std::mt19937& random)
+    {
         view.levelCount = 0;
         for (int w = width, h = height;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
             std::vector<std::uint32_t> level(static_cast<std::size_t>(w) * h);
-            for (std::uint32_t& texel : level) texel = random();
+            for (std::uint32_t& texel : level)
+                texel = random();
             // Some fully opaque and fully white texels, which have fast paths.
             level[0] = 0xFFFFFFFFu;
             texels.push_back(std::move(level));
             view.levels[view.levelCount++] = {w, h, w * 4, nullptr};
-            if (w == 1 && h == 1) break;
+            if (w == 1 && h == 1)
+                break;
         }
-        for (int i = 0; i < view.levelCount; ++i) view.levels[i].texels = texels[i].data();
+        for (int i = 0; i < view.levelCount; ++i)
+            view.levels[i].texels = texels[i].data();
     }
     std::vector<std::vector<std::uint32_t>> texels;
     TextureView view{};
@@ -47,7 +51,8 @@ protected:
 
     Plane RandomPlane(float at, float spread) { return {at, Uniform(-spread, spread), Uniform(-spread, spread)}; }
 
-    RasterState RandomState(const TextureView* texture) {
+    RasterState RandomState(const TextureView* texture)
+    {
         RasterState s;
         s.depthTest = Pick(4) != 0;
         s.depthWrite = Pick(2) != 0;
@@ -73,7 +78,8 @@ protected:
     }
 
     // Planes as setup makes them: attributes times q, q positive over the row.
-    Triangle RandomTriangle(const RasterState& s) {
+    Triangle RandomTriangle(const RasterState& s)
+    {
         Triangle t{};
         t.x0 = Uniform(0.0f, kWidth);
         t.y0 = Uniform(0.0f, kHeight);
@@ -87,19 +93,23 @@ protected:
         float step = std::pow(10.0f, Uniform(-3.0f, 1.0f));
         t.u = RandomPlane(Uniform(-4.0f, 4.0f) * q, step * q);
         t.v = RandomPlane(Uniform(-4.0f, 4.0f) * q, step * q);
-        for (Plane& c : t.color) c = RandomPlane(Uniform(-20.0f, 275.0f) * q, 12.0f * q);
+        for (Plane& c : t.color)
+            c = RandomPlane(Uniform(-20.0f, 275.0f) * q, 12.0f * q);
         t.textured = TexelMatters(s, t.flatColor, t.flatArgb);
         return t;
     }
 
-    void SetUp() override {
-        if (!lanes::kInRegisters) GTEST_SKIP() << "no four-pixel shaders: this processor has no vector registers for them";
+    void SetUp() override
+    {
+        if (!lanes::kInRegisters)
+            GTEST_SKIP() << "no four-pixel shaders: this processor has no vector registers for them";
     }
 
     std::mt19937 random{20261218};
 };
 
-TEST_F(ShadeSpanTest, FourPixelShadersMatchThePixelByPixelOnesBitForBit) {
+TEST_F(ShadeSpanTest, FourPixelShadersMatchThePixelByPixelOnesBitForBit)
+{
     Chain square(16, 16, random), wide(64, 4, random), odd(12, 10, random);
     const TextureView* textures[] = {&square.view, &wide.view, &odd.view, nullptr};
     std::vector<std::uint32_t> colorStart(kWidth * kHeight), colorScalar, colorWide;
@@ -109,9 +119,12 @@ TEST_F(ShadeSpanTest, FourPixelShadersMatchThePixelByPixelOnesBitForBit) {
         RasterState s = RandomState(textures[Pick(4)]);
         Triangle t = RandomTriangle(s);
         SpanShader wideShader = ChooseWideShader(t, s);
-        if (wideShader == nullptr) continue;  // drawn pixel by pixel anyway
-        for (std::uint32_t& c : colorStart) c = random();
-        for (std::uint16_t& d : depthStart) d = static_cast<std::uint16_t>(random());
+        if (wideShader == nullptr)
+            continue; // drawn pixel by pixel anyway
+        for (std::uint32_t& c : colorStart)
+            c = random();
+        for (std::uint16_t& d : depthStart)
+            d = static_cast<std::uint16_t>(random());
         colorScalar = colorWide = colorStart;
         depthScalar = depthWide = depthStart;
         int y = Pick(kHeight);
@@ -124,7 +137,8 @@ TEST_F(ShadeSpanTest, FourPixelShadersMatchThePixelByPixelOnesBitForBit) {
         ASSERT_EQ(colorWide, colorScalar) << "run " << run;
         ASSERT_EQ(depthWide, depthScalar) << "run " << run;
         ++shadersCompared;
-        for (std::size_t i = 0; i < colorStart.size(); ++i) pixelsChanged += colorScalar[i] != colorStart[i];
+        for (std::size_t i = 0; i < colorStart.size(); ++i)
+            pixelsChanged += colorScalar[i] != colorStart[i];
     }
     EXPECT_GT(shadersCompared, 15000);
     // The comparison means something only if the spans really drew.
@@ -133,7 +147,8 @@ TEST_F(ShadeSpanTest, FourPixelShadersMatchThePixelByPixelOnesBitForBit) {
 
 // Texture coordinates landing exactly on texel centres and level
 // boundaries: the fixed-point rounding and the level choice at their edges.
-TEST_F(ShadeSpanTest, TexelCentresAndLevelBoundariesMatchBitForBit) {
+TEST_F(ShadeSpanTest, TexelCentresAndLevelBoundariesMatchBitForBit)
+{
     Chain chain(32, 32, random);
     std::vector<std::uint32_t> colorScalar(kWidth * kHeight), colorWide;
     std::vector<std::uint16_t> depth(kWidth * kHeight, 0xFFFF);
