@@ -150,14 +150,16 @@ step "no fused multiply-add in ${#PROGRAMS[@]} programs"
 # Left to the native run: tests that bound how long the real clock takes
 # for a wake-up, a watchdog ping or a shutdown measure the emulator, which
 # runs every step many times slower; and the emulator's /proc/self/stat has
-# no processor times to read.
+# no processor times to read. The tests run by their full path: the emulator
+# reports the path it was given as /proc/self/exe, and the installed layout
+# is found from there.
 NATIVE_ONLY=PumpWaitTest.*:ServiceNotifyTest.*:PulseCaptureTest.AStalledSourceDoesNotHangTheShutdown
 NATIVE_ONLY+=:ProcessStats.ReadsThisProcess
 step "unit tests under qemu, $JOBS shards, without those of the real clock and processor times ($NATIVE_ONLY)"
 pids=()
 for ((shard = 0; shard < JOBS; ++shard)); do
     (cd "$ARM/tests" && GTEST_TOTAL_SHARDS=$JOBS GTEST_SHARD_INDEX=$shard \
-        "${QEMU[@]}" ./quorin-tests --gtest_brief=1 --gtest_filter="-$NATIVE_ONLY" >"$WORK/tests-$shard.log" 2>&1) &
+        "${QEMU[@]}" "$ARM/tests/quorin-tests" --gtest_brief=1 --gtest_filter="-$NATIVE_ONLY" >"$WORK/tests-$shard.log" 2>&1) &
     pids+=($!)
 done
 failed=0

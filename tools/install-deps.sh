@@ -4,7 +4,7 @@ set -eu
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 PACKAGES=(
-    build-essential cmake pkg-config git
+    build-essential cmake ninja-build pkg-config git
     libsdl2-dev libpng-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libkissfft-dev libsamplerate0-dev
