@@ -8,6 +8,7 @@
 # and nothing is written anywhere else.
 set -u
 . "$2/tests/system/lib/scratch.sh"
+. "$SOURCE/tests/system/lib/notify.sh"
 server=""
 on_exit '[ -z "$server" ] || kill "$server" 2>/dev/null'
 
@@ -46,27 +47,14 @@ snapshot "$PREFIX" >"$WORK/prefix-before.txt"
 snapshot "$WORK/config" >"$WORK/config-before.txt"
 
 # The service manager's side: every notice with the time it came.
-python3 - "$WORK/notify" >"$WORK/notices.txt" <<'PY' &
-import socket, sys, time
-s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-s.bind(sys.argv[1])
-s.settimeout(30)
-start = time.monotonic()
-while True:
-    text = s.recv(256).decode()
-    print(f"{time.monotonic() - start:.3f} {text}", flush=True)
-    if text == "STOPPING=1":
-        break
-PY
-notifier=$!
-for _ in $(seq 50); do [ -S "$WORK/notify" ] && break; sleep 0.1; done
+listen_for_notices "$WORK/notify" "$WORK/notices.txt"
 
 (cd "$WORK/run" && env -u DISPLAY HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state" \
     NOTIFY_SOCKET="$WORK/notify" WATCHDOG_USEC=1000000 \
     "$PREFIX/bin/quorin" --headless --realtime --frames 150 --voice-start 2.6 \
     --voice "$PREFIX/share/quorin/examples/voice.wav" >"$WORK/quorin.txt" 2>&1) ||
     { cat "$WORK/quorin.txt"; fail "the installed quorin ended with $?"; }
-wait "$notifier"
+wait "$NOTIFIER"
 
 grep -q "registered slot 2 from 127.0.0.1" "$WORK/server.txt" || { cat "$WORK/server.txt"; fail "the image server got no registration"; }
 memory=$WORK/state/quorin/memory.wav

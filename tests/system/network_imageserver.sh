@@ -6,6 +6,7 @@
 # it is ready and feeds its watchdog.
 set -u
 . "$2/tests/system/lib/scratch.sh"
+. "$SOURCE/tests/system/lib/notify.sh"
 SERVER=$BUILD/tools/imageserver/quorin-imageserver
 INSTALLATIONS=$SOURCE/tests/system/lib/standin_installations.py
 first=""
@@ -89,20 +90,7 @@ grep -q "the --listen address is not one of this machine's" err.txt || fail "a f
 
 # As a service on one address: the service manager's side gets every notice
 # with the time it came.
-python3 - "$WORK/notify" >notices.txt <<'PY' &
-import socket, sys, time
-s = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-s.bind(sys.argv[1])
-s.settimeout(30)
-start = time.monotonic()
-while True:
-    text = s.recv(256).decode()
-    print(f"{time.monotonic() - start:.3f} {text}", flush=True)
-    if text == "STOPPING=1":
-        break
-PY
-notifier=$!
-for _ in $(seq 50); do [ -S "$WORK/notify" ] && break; sleep 0.1; done
+listen_for_notices "$WORK/notify" notices.txt
 NOTIFY_SOCKET="$WORK/notify" WATCHDOG_USEC=2000000 "$SERVER" --port "$port" --listen 127.0.0.2 --dir pictures \
     >service.txt 2>&1 &
 first=$!
@@ -114,7 +102,7 @@ sleep 2
 kill -TERM "$first"
 wait "$first" || fail "the service ended with $? on SIGTERM"
 first=""
-wait "$notifier"
+wait "$NOTIFIER"
 grep -q "listening on port $port (TCP and UDP) at 127.0.0.2" service.txt || fail "the address is not logged"
 grep -q "sending the pictures of folder pictures: 4 image files" service.txt || fail "the folder is not logged at start"
 tail -n 1 service.txt | grep -q "stopped: 0 pictures sent" || fail "the last line is not the end's: $(tail -n 1 service.txt)"
