@@ -4,10 +4,10 @@
 # and again for CYCLES visitor cycles, draws every frame (into a contact
 # sheet) and takes pictures from an image server on loopback, and the
 # resident memory, the open file descriptors and the voice memory files are
-# read while it runs. The figures after the first cycle and at the end are
-# printed; the run fails if memory grew by more than a few percent, if a
-# descriptor or a voice memory file was left behind, if the image link never
-# registered, or if the program did not end well.
+# read while it runs. The figures after two rounds of voices and at the end
+# are printed; the run fails if memory grew by more than a few percent,
+# if a descriptor or a voice memory file was left behind, if the image link
+# never registered, or if the program did not end well.
 #
 # usage: tools/soak.sh CYCLES [BUILD_DIR]
 set -eu
@@ -47,12 +47,17 @@ sample() {
     fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
     [ -n "$rss" ] && echo "$rss $fds $(memory_files)"
 }
+# Two rounds, or half the run when that is shorter.
+settled=$((2 * visitors))
+[ $((CYCLES / 2)) -lt "$settled" ] && settled=$((CYCLES / 2 > 0 ? CYCLES / 2 : 1))
 first="" last="" started=$(date +%s)
 while kill -0 "$pid" 2>/dev/null; do
     now=$(sample) || break
-    # The first figures are taken once a whole cycle has run: start-up's
-    # allocations and the first voice memory are behind it then.
-    if [ -z "$first" ] && grep -q "cycle over" log.txt; then first=$now; fi
+    # The first figures are taken once two rounds of the voices have run:
+    # start-up's allocations, the first voice memory, the largest tree's
+    # drawing (what the renderer keeps grows to the busiest frame) and the
+    # floating pictures' textures are at their full size by then.
+    if [ -z "$first" ] && [ "$(grep -c "cycle over" log.txt)" -ge "$settled" ]; then first=$now; fi
     [ -n "$now" ] && last=$now
     sleep 1
 done
