@@ -56,7 +56,7 @@ bool LooksLikeTimes(const std::string& token)
     return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0]));
 }
 
-// The words of the spec: commas and blanks both separate them.
+// The words of an --hours argument: commas and blanks both separate them.
 std::vector<std::string> Words(const std::string& spec)
 {
     std::vector<std::string> words;

@@ -581,8 +581,8 @@ void SoftRenderer::DrawHeldBatches()
 }
 
 // The recorded batch takes the place of the last frame's at its position,
-// whose buffers record the next one: nothing is copied, and the last frame
-// is no longer whole. A frame that cannot be compared with the next keeps
+// whose buffers record the next one: nothing is copied, and from then on
+// the last frame is not whole. A frame that cannot be compared with the next keeps
 // none of its batches: they take turns in two places, so that draws finished
 // one by one (a texture changed after each) need no more.
 void SoftRenderer::LaunchRecorded()
@@ -611,7 +611,7 @@ void SoftRenderer::Execute()
     DrawBatchInHand();
 }
 
-// Drawing anything means the buffers no longer hold the last frame alone.
+// Once anything is drawn, the buffers hold more than the last frame.
 void SoftRenderer::RunPendingClear()
 {
     if (!pendingClear_.pending)

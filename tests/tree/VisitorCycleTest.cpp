@@ -117,7 +117,7 @@ TEST_F(VisitorCycle, TheDemoVoiceRunsAWholeCycleInItsTiming)
     EXPECT_EQ(memory.size(), 46 + blocks * VoiceMemory::kBlockBytes);
     EXPECT_NEAR(static_cast<double>(blocks), 51.0 * listening / 50.0, 1.0);
 
-    // After Resting everything is as it was before the visitor came.
+    // After Resting the tree is where the visitor found it.
     EXPECT_EQ(TheTree().listenFrames, 0);
     EXPECT_EQ(TheTree().root->visibleEnd, 0);
     EXPECT_EQ(TheWorld().voiceMemory->size(), 0);

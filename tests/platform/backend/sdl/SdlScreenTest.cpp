@@ -38,7 +38,7 @@ struct Screen {
 };
 
 // OpenGL's driver, unloaded before the leak check runs, leaves allocations
-// of its own that the check can no longer tell from ours: they are not
+// of its own that the check cannot tell from ours: they are not
 // counted while SDL's renderer is in use. The other screens check for leaks.
 void IgnoreLeaksOfTheGraphicsDriver(bool ignore)
 {
