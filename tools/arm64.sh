@@ -155,6 +155,10 @@ step "no fused multiply-add in ${#PROGRAMS[@]} programs"
 # is found from there.
 NATIVE_ONLY=PumpWaitTest.*:ServiceNotifyTest.*:PulseCaptureTest.AStalledSourceDoesNotHangTheShutdown
 NATIVE_ONLY+=:ProcessStats.ReadsThisProcess
+# Without shared memory the screen test's picture comes from SDL's renderer,
+# that is from Mesa's llvmpipe built for arm64, whose filtering rounds a
+# level away from the reference; our own scaler is tested in the other cases.
+NATIVE_ONLY+=:Screens/SdlScreenTest.*/no_shared_memory
 step "unit tests under qemu, $JOBS shards, without those of the real clock and processor times ($NATIVE_ONLY)"
 pids=()
 for ((shard = 0; shard < JOBS; ++shard)); do
