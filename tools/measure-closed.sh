@@ -13,32 +13,22 @@ CORES=${3:-3-4}
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 . "$SOURCE/tests/system/lib/xsession.sh"
 . "$SOURCE/tests/system/lib/pulse.sh"
+. "$SOURCE/tools/lib/window-cost.sh"
 WORK=$(mktemp -d)
 FEEDER=""
 trap 'kill $FEEDER 2>/dev/null; stop_pulse_server; stop_x_session; rm -rf "$WORK"' EXIT
 cp -r "$SOURCE/data" "$WORK/"
 cd "$WORK"
-HZ=$(getconf CLK_TCK)
 export TZ=UTC
 # Preloaded directly, so that $! is the program and not the faketime wrapper.
 FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n1)
-
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # percent WALL_TIME: percent of one core over the measured seconds, from five
 # seconds after the window appears, with the hours 17:00-18:00 and 19:00-20:00.
 percent() {
     LD_PRELOAD=$FAKETIME_LIB FAKETIME="@2026-12-18 $1" FAKETIME_DONT_FAKE_MONOTONIC=1 taskset -c "$CORES" \
         "$QUORIN" --windowed --quiet --hours "17:00-18:00, 19:00-20:00" 2>/dev/null &
-    local pid=$! before after
-    wait_for_window Quorin 60 >/dev/null
-    sleep 5
-    before=$(ticks "$pid")
-    sleep "$SECONDS_TO_MEASURE"
-    after=$(ticks "$pid")
-    kill -TERM "$pid"
-    wait_for_exit "$pid" 60
-    awk -v t=$((after - before)) -v hz="$HZ" -v s="$SECONDS_TO_MEASURE" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+    window_cost $!
 }
 
 start_x_session 1280x720 none

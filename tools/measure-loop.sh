@@ -16,28 +16,18 @@ SECONDS_TO_MEASURE=${2:-10}
 CORES=${3:-3-4}
 SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 . "$SOURCE/tests/system/lib/xsession.sh"
+. "$SOURCE/tools/lib/window-cost.sh"
 WORK=$(mktemp -d)
 trap 'stop_x_session; rm -rf "$WORK"' EXIT
 cp -r "$SOURCE/data" "$WORK/"
 cd "$WORK"
-HZ=$(getconf CLK_TCK)
-
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # Percent of one core the window's process takes over the measured seconds,
 # from five seconds after its window appears (the title is gone by then);
 # the arguments are more options for the program.
 idle_percent() {
     SDL_AUDIODRIVER=dummy taskset -c "$CORES" "$QUORIN" --windowed --quiet "$@" 2>/dev/null &
-    local pid=$! before after
-    wait_for_window Quorin 60 >/dev/null
-    sleep 5
-    before=$(ticks "$pid")
-    sleep "$SECONDS_TO_MEASURE"
-    after=$(ticks "$pid")
-    kill -TERM "$pid"
-    wait_for_exit "$pid" 60
-    awk -v t=$((after - before)) -v hz="$HZ" -v s="$SECONDS_TO_MEASURE" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+    window_cost $!
 }
 
 # While the demo voice grows a tree (from 8 s after the start, the tree
