@@ -5,6 +5,8 @@
 # binary is the fastest and the median of all its repetitions. Interleaving
 # spreads the machine's changing load over the builds alike; the fastest is
 # the figure least disturbed by it, the median the one a run meets.
+# The runs are read as JSON, since the CSV reporter refuses benchmarks whose
+# counters differ.
 # usage: tools/bench-compare.sh FILTER CORES BENCH_BINARY... (ROUNDS=N in the environment)
 #   e.g. tools/bench-compare.sh 'RealTreeFrame/[124]/' 2-5 old/quorin-bench build/release/bench/quorin-bench
 set -eu
@@ -16,19 +18,31 @@ FILTER=$1
 CORES=$2
 shift 2
 ROUNDS=${ROUNDS:-3}
-for _ in $(seq "$ROUNDS"); do
+RUNS=$(mktemp -d)
+trap 'rm -rf "$RUNS"' EXIT
+for round in $(seq "$ROUNDS"); do
+    index=0
     for binary in "$@"; do
+        index=$((index + 1))
         taskset -c "$CORES" "$binary" --benchmark_filter="$FILTER" --benchmark_repetitions=7 \
-            --benchmark_min_time=0.3 --benchmark_format=csv 2>/dev/null |
-            awk -F, -v b="$binary" '$1 ~ /^"/ && $1 !~ /_(mean|median|stddev|cv)"$/ { print b "," $1 "," $3 "," $5 }'
+            --benchmark_min_time=0.3 --benchmark_format=json 2>/dev/null \
+            >"$RUNS/$index.$round.json"
     done
-done | awk -F, '
-    { gsub(/"/, "", $2); sub(/\/real_time$/, "", $2); key = $2 " " $1; n[key]++; t[key, n[key]] = $3; unit[key] = $4 }
-    END {
-        for (key in n) {
-            m = n[key]
-            for (i = 1; i <= m; i++) v[i] = t[key, i]
-            for (i = 2; i <= m; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
-            printf "%s: fastest %.2f, median %.2f %s (%d runs)\n", key, v[1], v[int((m + 1) / 2)], unit[key], m
-        }
-    }' | sort
+done
+python3 - "$RUNS" "$@" <<'PY'
+import glob, json, os, sys
+runs_dir, binaries = sys.argv[1], sys.argv[2:]
+times = {}
+for index, binary in enumerate(binaries, 1):
+    for path in glob.glob(os.path.join(runs_dir, f"{index}.*.json")):
+        with open(path) as f:
+            for run in json.load(f)["benchmarks"]:
+                if run.get("run_type") != "iteration" or run.get("error_occurred"):
+                    continue
+                name = run["name"].removesuffix("/real_time")
+                times.setdefault((name, binary), []).append((run["real_time"], run["time_unit"]))
+for (name, binary), values in sorted(times.items()):
+    values.sort()
+    unit = values[0][1]
+    print(f"{name} {binary}: fastest {values[0][0]:.2f}, median {values[(len(values) - 1) // 2][0]:.2f} {unit} ({len(values)} runs)")
+PY
