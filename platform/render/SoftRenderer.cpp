@@ -50,17 +50,28 @@ VertexLayout PackedLayout(const VertexLayout& layout)
     return packed;
 }
 
-void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
-                  std::uint8_t* to)
+// The position's size is a constant of each loop, so that its copy is two
+// moves rather than a call.
+template <std::size_t kPosition>
+void PackVerticesWith(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
+                      std::uint8_t* to)
 {
-    const int position = layout.pretransformed ? 16 : 12;
     for (int i = 0; i < count; ++i, from += layout.stride, to += packed.stride) {
-        std::memcpy(to, from, static_cast<std::size_t>(position));
+        std::memcpy(to, from, kPosition);
         if (layout.diffuseOffset >= 0)
             std::memcpy(to + packed.diffuseOffset, from + layout.diffuseOffset, 4);
         if (layout.texCoordOffset >= 0)
             std::memcpy(to + packed.texCoordOffset, from + layout.texCoordOffset, 8);
     }
+}
+
+void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
+                  std::uint8_t* to)
+{
+    if (layout.pretransformed)
+        PackVerticesWith<16>(from, count, layout, packed, to);
+    else
+        PackVerticesWith<12>(from, count, layout, packed, to);
 }
 
 } // namespace
@@ -339,7 +350,7 @@ void SoftRenderer::SetFlatness(const Command& command, bool flat, std::uint32_t 
     input.textured = cache.textured;
 }
 
-SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group) const
+SetupInput SoftRenderer::CommandInput(const Command& command, bool oneColor, SetupGroup& group) const
 {
     SetupInput input;
     input.stateIndex = command.state;
@@ -349,11 +360,7 @@ SetupInput SoftRenderer::CommandInput(const Command& command, SetupGroup& group)
     input.bottom = std::min(viewport_.y + viewport_.height, height_) - 1;
     input.cull = inHand_->states[command.state].cull;
     input.winding = 0;
-    const std::uint32_t* argb = group.argb.data();
-    bool oneColor = true;
-    for (int i = 1; i < command.vertexCount; ++i)
-        oneColor = oneColor && argb[i] == argb[0];
-    SetFlatness(command, oneColor, argb[0], group, input);
+    SetFlatness(command, oneColor, group.argb[0], group, input);
     return input;
 }
 
@@ -435,11 +442,12 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
-    ProcessVertices(inHand_->vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
-                    &inHand_->matrices[command.matrix], group.vertices.data(), group.argb.data());
+    const bool oneColor =
+        ProcessVertices(inHand_->vertexData.data() + command.vertexOffset, command.vertexCount, command.layout,
+                        &inHand_->matrices[command.matrix], group.vertices.data(), group.argb.data());
     ProjectVertices(group.vertices.data(), command.vertexCount, command.layout.pretransformed, viewport_,
                     group.projected.data(), group.snapped.data(), group.clipCodes.data());
-    SetupInput input = CommandInput(command, group);
+    SetupInput input = CommandInput(command, oneColor, group);
     const bool perTriangleColor = !input.flat;
     const int triangles = command.primitiveCount;
     switch (command.primitive) {

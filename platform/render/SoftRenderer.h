@@ -162,7 +162,7 @@ private:
     void SetUpCommand(const Command& command, SetupGroup& group);
     // The set-up input every triangle of a command shares; `flat` and its
     // colour are filled in when all the command's vertices have one colour.
-    SetupInput CommandInput(const Command& command, SetupGroup& group) const;
+    SetupInput CommandInput(const Command& command, bool oneColor, SetupGroup& group) const;
     void SetFlatness(const Command& command, bool flat, std::uint32_t argb, SetupGroup& group,
                      SetupInput& input) const;
     void EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor, SetupInput& input,

@@ -53,13 +53,16 @@ WorkerPool::WorkerPool(int threads)
     workers_.reserve(extra);
     for (int i = 0; i < extra; ++i) {
         try {
-            workers_.emplace_back([this] { WorkerLoop(); });
+            const int self = i + 1;
+            workers_.emplace_back([this, self] { WorkerLoop(self); });
         } catch (const std::system_error& error) {
             log::Error("renderer: only %d of %d threads could be started (%s)", Threads(), threads, error.what());
             break;
         }
     }
     idleWorkers_.store(static_cast<int>(workers_.size()));
+    for (std::vector<RunCursor>& cursors : cursors_)
+        cursors = std::vector<RunCursor>(static_cast<std::size_t>(Threads()));
 }
 
 WorkerPool::~WorkerPool()
@@ -72,21 +75,30 @@ WorkerPool::~WorkerPool()
         t.join();
 }
 
-// Jobs are handed out in order, the first step's before the second's: a
-// thread that takes a job of the second step waits only for the first
-// step's jobs still running.
-void WorkerPool::TakeJobs()
+// The first step's jobs are all handed out before the second's: a thread
+// that takes a job of the second step waits only for the first step's jobs
+// still running.
+void WorkerPool::TakeJobs(int self)
 {
-    const int total = count_ + thenCount_;
-    for (int i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < total;
-         i = nextJob_.fetch_add(1, std::memory_order_relaxed)) {
-        if (i < count_) {
-            job_(context_, i);
-            if (firstStepDone_.fetch_add(1, std::memory_order_release) + 1 == count_ && thenCount_ > 0)
-                firstStepDone_.notify_all();
-        } else {
-            AwaitFirstStep();
-            thenJob_(context_, i - count_);
+    TakeStep(0, self, job_);
+    TakeStep(1, self, thenJob_);
+}
+
+void WorkerPool::TakeStep(int step, int self, Job job)
+{
+    const int threads = Threads();
+    for (int k = 0; k < threads; ++k) {
+        RunCursor& cursor = cursors_[step][static_cast<std::size_t>((self + k) % threads)];
+        for (int i = cursor.next.fetch_add(1, std::memory_order_relaxed); i < cursor.end;
+             i = cursor.next.fetch_add(1, std::memory_order_relaxed)) {
+            if (step == 0) {
+                job(context_, i);
+                if (firstStepDone_.fetch_add(1, std::memory_order_release) + 1 == count_ && thenCount_ > 0)
+                    firstStepDone_.notify_all();
+            } else {
+                AwaitFirstStep();
+                job(context_, i);
+            }
         }
     }
 }
@@ -105,7 +117,15 @@ void WorkerPool::Begin(int count, Job job, int thenCount, Job thenJob, void* con
     count_ = count;
     thenCount_ = thenCount;
     firstStepDone_.store(0, std::memory_order_relaxed);
-    nextJob_.store(0, std::memory_order_relaxed);
+    const int threads = Threads();
+    const int counts[2] = {count, thenCount};
+    for (int step = 0; step < 2; ++step) {
+        for (int t = 0; t < threads; ++t) {
+            RunCursor& cursor = cursors_[step][static_cast<std::size_t>(t)];
+            cursor.next.store(counts[step] * t / threads, std::memory_order_relaxed);
+            cursor.end = counts[step] * (t + 1) / threads;
+        }
+    }
     idleWorkers_.store(0);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
@@ -153,11 +173,11 @@ void WorkerPool::Wait()
     if (!started_)
         return;
     started_ = false;
-    TakeJobs();
+    TakeJobs(0);
     AwaitWorkers();
 }
 
-void WorkerPool::WorkerLoop()
+void WorkerPool::WorkerLoop(int self)
 {
     // Not the value now: a run may have started before this thread did.
     std::uint32_t seen = 0;
@@ -165,7 +185,7 @@ void WorkerPool::WorkerLoop()
         seen = AwaitChange(generation_, seen);
         if (stopping_.load())
             return;
-        TakeJobs();
+        TakeJobs(self);
         // Only the last one out wakes the caller, which may be asleep.
         if (idleWorkers_.fetch_add(1, std::memory_order_release) + 1 == static_cast<int>(workers_.size()))
             idleWorkers_.notify_one();

@@ -2,9 +2,12 @@
 // calling thread. Threads start once and wait between runs, polling for some
 // tens of microseconds and then sleeping, since a frame hands them work several
 // times in quick succession but an idle screen seldom does.
-// Jobs go to whichever thread comes for one first: a worker that the system
-// has not scheduled yet, or that is still waking, holds up nobody, since the
-// others take its share.
+// Each step's jobs are split into one share of consecutive jobs per thread,
+// the same from run to run, so that while the threads keep pace job i of
+// every batch runs on one thread, whose cache still holds what the job wrote
+// the time before (a band's rows, a set-up group's buffers). A thread done
+// with its own share takes jobs from the others', so a worker that the
+// system has not scheduled yet, or that is still waking, holds up nobody.
 #pragma once
 
 #include <atomic>
@@ -47,8 +50,12 @@ public:
 
 private:
     void Begin(int count, Job job, int thenCount, Job thenJob, void* context);
-    void WorkerLoop();
-    void TakeJobs();
+    void WorkerLoop(int self);
+    // Runs jobs of the current run until none is left, its own share first.
+    void TakeJobs(int self);
+    // Runs the jobs of one step left in the shares of threads self, self + 1,
+    // ..., wrapping round; `step` 0 is the first step, 1 the second.
+    void TakeStep(int step, int self, Job job);
     void AwaitWorkers();
     void AwaitFirstStep();
 
@@ -60,7 +67,13 @@ private:
     int thenCount_ = 0;
     std::atomic<int> firstStepDone_{0};
     bool started_ = false;  // a background run has not been waited for
-    std::atomic<int> nextJob_{0};
+    // The next job of each thread's share and the end of the share, per
+    // step, each on a cache line of its own.
+    struct alignas(64) RunCursor {
+        std::atomic<int> next{0};
+        int end = 0;
+    };
+    std::vector<RunCursor> cursors_[2];
     std::atomic<int> idleWorkers_{0};
     std::atomic<std::uint32_t> generation_{0};
     std::atomic<bool> stopping_{false};

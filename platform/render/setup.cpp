@@ -116,16 +116,16 @@ QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, cons
     return static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY)));
 }
 
-// The four triangles from `first` on with a corner that needs clipping, one bit each.
+// The four triangles from `first` on with a corner that needs clipping, one
+// bit each: the high bit of a byte is set where the byte is not zero, and
+// the four high bits are then gathered into the low four.
 QUORIN_HOT unsigned NeedClipping(const std::uint8_t* clipCodes, int first)
 {
     std::uint64_t codes;
     std::memcpy(&codes, clipCodes + first, sizeof codes);
-    const std::uint64_t any = codes | codes >> 8 | codes >> 16;
-    unsigned bits = 0;
-    for (int lane = 0; lane < 4; ++lane)
-        bits |= ((any >> (8 * lane)) & 0xFFu) != 0 ? 1u << lane : 0u;
-    return bits;
+    const std::uint32_t any = static_cast<std::uint32_t>(codes | codes >> 8 | codes >> 16);
+    const std::uint32_t nonZero = (((any & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | any) & 0x80808080u;
+    return (nonZero >> 7 | nonZero >> 14 | nonZero >> 21 | nonZero >> 28) & 0xFu;
 }
 
 } // namespace

@@ -16,8 +16,9 @@ Viewport CompileViewport(const D3DVIEWPORT9& viewport);
 
 // vertex.cpp: `matrix` is world x view x projection, 16 floats row by row;
 // it is not read for pre-transformed vertices. `argb` receives each vertex's
-// diffuse colour as stored (white when the format has none).
-void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout, const float* matrix,
+// diffuse colour as stored (white when the format has none). True when all
+// the vertices have one colour.
+bool ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout, const float* matrix,
                      ClipVertex* out, std::uint32_t* argb);
 
 // vertex.cpp: whether clipping would leave nothing of any triangle of a

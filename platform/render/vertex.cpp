@@ -54,7 +54,7 @@ QUORIN_HOT F32x4 Transform(float x, float y, float z, const F32x4* rows)
 
 // One loop per layout, so that the per-vertex work has no branches on it.
 template <bool kPretransformed, bool kDiffuse, bool kTexCoord>
-void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
+bool ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
                    std::uint32_t* argbOut)
 {
     F32x4 rows[4];
@@ -65,6 +65,8 @@ void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layo
     const int stride = layout.stride;
     const int diffuseOffset = layout.diffuseOffset;
     const int texCoordOffset = layout.texCoordOffset;
+    const std::uint32_t first = kDiffuse && count > 0 ? ReadColor(data + diffuseOffset) : 0xFFFFFFFFu;
+    std::uint32_t differs = 0;
     for (int i = 0; i < count; ++i, data += stride) {
         ClipVertex& v = out[i];
         if (kPretransformed) {
@@ -75,30 +77,30 @@ void ProcessLayout(const std::uint8_t* data, int count, const VertexLayout& layo
         }
         std::uint32_t argb = kDiffuse ? ReadColor(data + diffuseOffset) : 0xFFFFFFFFu;
         argbOut[i] = argb;
+        differs |= argb ^ first;
         StoreChannels(argb, &v.b);
         v.u = kTexCoord ? ReadFloat(data + texCoordOffset) : 0.0f;
         v.v = kTexCoord ? ReadFloat(data + texCoordOffset + 4) : 0.0f;
     }
+    return differs == 0;
 }
 
 template <bool kPretransformed, bool kDiffuse>
-void ProcessWithDiffuse(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m,
+bool ProcessWithDiffuse(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m,
                         ClipVertex* out, std::uint32_t* argb)
 {
     if (layout.texCoordOffset >= 0)
-        ProcessLayout<kPretransformed, kDiffuse, true>(data, count, layout, m, out, argb);
-    else
-        ProcessLayout<kPretransformed, kDiffuse, false>(data, count, layout, m, out, argb);
+        return ProcessLayout<kPretransformed, kDiffuse, true>(data, count, layout, m, out, argb);
+    return ProcessLayout<kPretransformed, kDiffuse, false>(data, count, layout, m, out, argb);
 }
 
 template <bool kPretransformed>
-void ProcessPositioned(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
+bool ProcessPositioned(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
                        std::uint32_t* argb)
 {
     if (layout.diffuseOffset >= 0)
-        ProcessWithDiffuse<kPretransformed, true>(data, count, layout, m, out, argb);
-    else
-        ProcessWithDiffuse<kPretransformed, false>(data, count, layout, m, out, argb);
+        return ProcessWithDiffuse<kPretransformed, true>(data, count, layout, m, out, argb);
+    return ProcessWithDiffuse<kPretransformed, false>(data, count, layout, m, out, argb);
 }
 
 } // namespace
@@ -158,15 +160,14 @@ bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& la
     return true;
 }
 
-void ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
+bool ProcessVertices(const std::uint8_t* data, int count, const VertexLayout& layout, const float* m, ClipVertex* out,
                      std::uint32_t* argb)
 {
     static_assert(offsetof(ClipVertex, y) == offsetof(ClipVertex, x) + 4 && offsetof(ClipVertex, w) == 12 &&
                   offsetof(ClipVertex, a) == offsetof(ClipVertex, b) + 12);
     if (layout.pretransformed)
-        ProcessPositioned<true>(data, count, layout, m, out, argb);
-    else
-        ProcessPositioned<false>(data, count, layout, m, out, argb);
+        return ProcessPositioned<true>(data, count, layout, m, out, argb);
+    return ProcessPositioned<false>(data, count, layout, m, out, argb);
 }
 
 } // namespace platform::render
