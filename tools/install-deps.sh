@@ -9,7 +9,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfftw3-dev libkissfft-dev libsamplerate0-dev
     libegl-dev libgl-dev libopengl-dev
-    xvfb openbox wmctrl xdotool x11-utils
+    xvfb openbox wmctrl xdotool x11-utils cage xwayland grim
     pulseaudio pulseaudio-utils
     imagemagick python3 time valgrind faketime tzdata
     clang libclang-rt-14-dev

@@ -73,11 +73,15 @@ bool InitVideo()
     return true;
 }
 
+// A Wayland session may run an X server beside it for X clients: the name
+// is the one of the display the video driver speaks to.
 std::string DisplayName()
 {
-    const char* name = Environment("DISPLAY");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wayland = driver && std::strcmp(driver, "wayland") == 0;
+    const char* name = wayland ? Environment("WAYLAND_DISPLAY") : Environment("DISPLAY");
     if (!name)
-        name = Environment("WAYLAND_DISPLAY");
+        name = wayland ? "wayland-0" : Environment("WAYLAND_DISPLAY");
     return std::string("\"") + (name ? name : "") + "\"";
 }
 
