@@ -108,7 +108,7 @@ void SoftRenderer::Batch::Clear()
     triangles = 0;
 }
 
-SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads))
+SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)), drawAtOnce_(pool_.Threads() == 1)
 {
     groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
     recording_.Reserve();
@@ -398,6 +398,11 @@ void SoftRenderer::MakeRoom(SetupGroup& group, std::size_t needed, std::size_t g
 
 QUORIN_HOT void SoftRenderer::Keep(SetupGroup& group, int minY, int maxY)
 {
+    if (drawAtOnce_) {
+        const Triangle& t = group.triangles[group.triangleCount];
+        RasterTriangle(t, inHand_->states[t.state], RowSet{0, height_ - 1}, MakeTarget());
+        return;
+    }
     group.triangleBands[group.triangleCount] = {static_cast<std::uint16_t>(minY / kBandRows),
                                                 static_cast<std::uint16_t>(maxY / kBandRows)};
     ++group.triangleCount;
@@ -481,7 +486,8 @@ void SoftRenderer::SetUpGroup(SetupGroup& group)
     group.texelCache.valid = false;
     for (std::size_t i = group.firstCommand; i < group.endCommand; ++i)
         SetUpCommand(inHand_->commands[i], group);
-    BinTriangles(group);
+    if (!drawAtOnce_)
+        BinTriangles(group);
 }
 
 // Counts each band's triangles, then places them: bandStart[b] runs ahead
@@ -663,6 +669,12 @@ void SoftRenderer::Launch(std::size_t place)
     inHandPlace_ = place;
     inHand_ = frame_[place].get();
     SplitIntoGroups();
+    if (drawAtOnce_) {
+        if (clearing)
+            RunClear(pendingClear_);
+        SetUpGroup(groups_[0]);
+        return;
+    }
     auto setUp = [](void* self, int job) {
         auto* renderer = static_cast<SoftRenderer*>(self);
         if (job < renderer->groupsInUse_)

@@ -169,8 +169,9 @@ private:
                       SetupGroup& group);
     void EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group);
     static void MakeRoom(SetupGroup& group, std::size_t needed, std::size_t grown);
-    // Counts in the triangle just set up, whose rows run from minY to maxY.
-    static void Keep(SetupGroup& group, int minY, int maxY);
+    // Counts in the triangle just set up, whose rows run from minY to maxY;
+    // on one thread it is drawn at once instead, while it is in the cache.
+    void Keep(SetupGroup& group, int minY, int maxY);
     void BinTriangles(SetupGroup& group);
     void RasterBand(int band);
     Target MakeTarget();
@@ -183,6 +184,10 @@ private:
     std::vector<std::uint32_t> color_;
     std::vector<std::uint16_t> depth_;
     WorkerPool pool_;
+    // One thread sets each triangle up and draws it at once, over all its
+    // rows: every pixel still meets the triangles in the order they came,
+    // and nothing is binned.
+    bool drawAtOnce_ = false;
 
     // On cache lines of its own: the caller fills it while the workers read
     // the batch in hand.
