@@ -110,7 +110,7 @@ void SoftRenderer::Batch::Clear()
 
 SoftRenderer::SoftRenderer(int threads) : pool_(ResolveThreads(threads)), drawAtOnce_(pool_.Threads() == 1)
 {
-    groups_.resize(pool_.Threads() == 1 ? 1 : pool_.Threads() * 4);
+    groups_.resize(drawAtOnce_ ? 1 : pool_.Threads() * 4);
     recording_.Reserve();
 }
 
@@ -657,7 +657,8 @@ void SoftRenderer::SplitIntoGroups()
 }
 
 // A pending clear runs beside the batch's setup, which touches no pixel,
-// and before its rasterising: the workers do both without the caller.
+// and before its rasterising: the workers do both without the caller. On
+// one thread the clear comes first, and each triangle is drawn as it is set up.
 void SoftRenderer::Launch(std::size_t place)
 {
     DrawBatchInHand();
