@@ -598,16 +598,16 @@ TEST_F(ImageServerTest, TheFolderIsReadAgainOnlyWhenItChangesOrAMinuteHasPassed)
 namespace {
 
 // Every new descriptor fails with EMFILE while this lives, as when a flood
-// of connections has taken them all.
+// of connections has taken them all. A limit of none holds even when a
+// descriptor that the decoding thread has open is closed meanwhile; the
+// lowest free descriptor as the limit would then let the next file open.
 class DescriptorsExhausted {
 public:
     DescriptorsExhausted()
     {
         getrlimit(RLIMIT_NOFILE, &saved);
-        const int lowestFree = dup(0);
-        close(lowestFree);
         rlimit lowered = saved;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        lowered.rlim_cur = 0;
         setrlimit(RLIMIT_NOFILE, &lowered);
     }
     ~DescriptorsExhausted() { setrlimit(RLIMIT_NOFILE, &saved); }
