@@ -15,11 +15,14 @@ QUORIN_HOT std::uint16_t QuantizeDepth(float z)
     return static_cast<std::uint16_t>(z * 65535.0f + 0.5f);
 }
 
-QUORIN_HOT bool DepthPasses(Compare compare, std::uint16_t incoming, std::uint16_t stored)
+// The depth test for one pixel or for lanes of them: `Result` is what a
+// comparison of two `Value`s gives, `never` and `always` its false and true.
+template <typename Value, typename Result>
+QUORIN_HOT Result ComparedDepths(Compare compare, Value incoming, Value stored, Result never, Result always)
 {
     switch (compare) {
     case Compare::Never:
-        return false;
+        return never;
     case Compare::Less:
         return incoming < stored;
     case Compare::Equal:
@@ -33,9 +36,14 @@ QUORIN_HOT bool DepthPasses(Compare compare, std::uint16_t incoming, std::uint16
     case Compare::GreaterEqual:
         return incoming >= stored;
     case Compare::Always:
-        return true;
+        return always;
     }
-    return true;
+    return always;
+}
+
+QUORIN_HOT bool DepthPasses(Compare compare, std::uint16_t incoming, std::uint16_t stored)
+{
+    return ComparedDepths(compare, incoming, stored, false, true);
 }
 
 // x / 255 rounded to nearest, for x up to 2 * 255 * 255.

@@ -41,25 +41,7 @@ QUORIN_HOT I32x4 PackChannel4(F32x4 c, int shift)
 // Depths are 0..65535 in 32-bit lanes, so signed compares order them correctly.
 QUORIN_HOT I32x4 DepthPasses4(Compare compare, I32x4 incoming, I32x4 stored)
 {
-    switch (compare) {
-    case Compare::Never:
-        return I32x4{};
-    case Compare::Less:
-        return incoming < stored;
-    case Compare::Equal:
-        return incoming == stored;
-    case Compare::LessEqual:
-        return incoming <= stored;
-    case Compare::Greater:
-        return incoming > stored;
-    case Compare::NotEqual:
-        return incoming != stored;
-    case Compare::GreaterEqual:
-        return incoming >= stored;
-    case Compare::Always:
-        return Splat(-1);
-    }
-    return Splat(-1);
+    return ComparedDepths(compare, incoming, stored, I32x4{}, Splat(-1));
 }
 
 // x / 255 rounded to nearest in every 16-bit lane, as Div255Lanes, for lanes up to 255 * 255.
