@@ -50,28 +50,45 @@ VertexLayout PackedLayout(const VertexLayout& layout)
     return packed;
 }
 
-// The position's size is a constant of each loop, so that its copy is two
-// moves rather than a call.
-template <std::size_t kPosition>
-void PackVerticesWith(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
-                      std::uint8_t* to)
+// One loop per layout, so that each field's copy is a move or two of a
+// constant size at a constant place, with no test per vertex.
+template <std::size_t kPosition, bool kDiffuse, bool kTexCoord>
+void PackVerticesWith(const std::uint8_t* from, int count, const VertexLayout& layout, std::uint8_t* to)
 {
-    for (int i = 0; i < count; ++i, from += layout.stride, to += packed.stride) {
+    constexpr std::size_t kStride = kPosition + (kDiffuse ? 4 : 0) + (kTexCoord ? 8 : 0);
+    const std::size_t diffuseOffset = static_cast<std::size_t>(layout.diffuseOffset);
+    const std::size_t texCoordOffset = static_cast<std::size_t>(layout.texCoordOffset);
+    for (int i = 0; i < count; ++i, from += layout.stride, to += kStride) {
         std::memcpy(to, from, kPosition);
-        if (layout.diffuseOffset >= 0)
-            std::memcpy(to + packed.diffuseOffset, from + layout.diffuseOffset, 4);
-        if (layout.texCoordOffset >= 0)
-            std::memcpy(to + packed.texCoordOffset, from + layout.texCoordOffset, 8);
+        if (kDiffuse)
+            std::memcpy(to + kPosition, from + diffuseOffset, 4);
+        if (kTexCoord)
+            std::memcpy(to + kStride - 8, from + texCoordOffset, 8);
     }
 }
 
-void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, const VertexLayout& packed,
-                  std::uint8_t* to)
+template <std::size_t kPosition>
+void PackPositioned(const std::uint8_t* from, int count, const VertexLayout& layout, std::uint8_t* to)
+{
+    const bool diffuse = layout.diffuseOffset >= 0;
+    const bool texCoord = layout.texCoordOffset >= 0;
+    if (diffuse && texCoord)
+        PackVerticesWith<kPosition, true, true>(from, count, layout, to);
+    else if (diffuse)
+        PackVerticesWith<kPosition, true, false>(from, count, layout, to);
+    else if (texCoord)
+        PackVerticesWith<kPosition, false, true>(from, count, layout, to);
+    else
+        PackVerticesWith<kPosition, false, false>(from, count, layout, to);
+}
+
+// Into PackedLayout(layout).
+void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, std::uint8_t* to)
 {
     if (layout.pretransformed)
-        PackVerticesWith<16>(from, count, layout, packed, to);
+        PackPositioned<16>(from, count, layout, to);
     else
-        PackVerticesWith<12>(from, count, layout, packed, to);
+        PackPositioned<12>(from, count, layout, to);
 }
 
 } // namespace
@@ -329,7 +346,7 @@ void SoftRenderer::Record(const RasterState& state, const float* matrix, Primiti
         data.insert(data.end(), source, source + bytes);
     } else {
         data.resize(data.size() + bytes);
-        PackVertices(source, vertexCount, layout, packed, data.data() + command.vertexOffset);
+        PackVertices(source, vertexCount, layout, data.data() + command.vertexOffset);
     }
     recording_.commands.push_back(command);
     recording_.triangles += primitiveCount;
@@ -465,11 +482,10 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
         for (int word = 0; word * 64 < triangles; ++word) {
             for (std::uint64_t bits = group.candidates[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 64 + __builtin_ctzll(bits);
-                // Every other triangle of a strip is turned round to keep one winding.
-                if (i % 2 == 0)
-                    EmitTriangle(i, i + 1, i + 2, command, perTriangleColor, input, group);
-                else
-                    EmitTriangle(i + 1, i, i + 2, command, perTriangleColor, input, group);
+                // Every other triangle of a strip is turned round to keep one
+                // winding, without a branch on which it is.
+                const int odd = i & 1;
+                EmitTriangle(i + odd, i + 1 - odd, i + 2, command, perTriangleColor, input, group);
             }
         }
         break;

@@ -125,6 +125,16 @@ QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const Ve
         projection.Apply(v, out);
 }
 
+// z >= 0, z <= w and w >= kMinW, false for NaN as each is, in three lanes at
+// once: {z, w, w} >= {0, z, kMinW}.
+QUORIN_HOT bool InsideClipSpace(const ClipVertex& v)
+{
+    const lanes::F32x4 position = lanes::Load<lanes::F32x4>(&v.x);
+    const lanes::F32x4 left = __builtin_shufflevector(position, position, 2, 3, 3, 3);
+    const lanes::F32x4 right = __builtin_shufflevector(position, lanes::F32x4{0.0f, 0.0f, kMinW, 0.0f}, 4, 2, 6, 6);
+    return (lanes::LaneBits(left >= right) & 7) == 7;
+}
+
 // Snaps x and y together, rounding half away from zero: half a step with
 // the value's sign is added before the truncating conversion. Only for
 // positions inside the guard band, where the result cannot overflow.
@@ -180,7 +190,7 @@ void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const
     const VectorProjection projection(viewport);
     for (int i = 0; i < count; ++i) {
         const ClipVertex& v = in[i];
-        bool inside = pretransformed || (v.z >= 0.0f && v.z <= v.w && v.w >= kMinW);
+        bool inside = pretransformed || InsideClipSpace(v);
         std::uint8_t code = 0;
         if (inside) {
             ProjectVertex(v, pretransformed, projection, out[i]);

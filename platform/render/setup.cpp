@@ -73,46 +73,49 @@ bool CoversAPixel(const Triangle& t)
     return false;
 }
 
+using lanes::F32x4;
 using lanes::I32x4;
 using lanes::Splat;
 
-QUORIN_HOT I32x4 Min(I32x4 a, I32x4 b)
-{
-    return lanes::Select(a < b, a, b);
-}
-QUORIN_HOT I32x4 Max(I32x4 a, I32x4 b)
-{
-    return lanes::Select(a > b, a, b);
-}
-
-// Corners k, k + 1, k + 2 and k + 3 of a strip, their x and y in lanes.
+// Corners k, k + 1, k + 2 and k + 3 of a strip, their x and y in lanes, as
+// floats: fixed-point positions within the guard band are below 2^23, which
+// floats hold exactly, and float lanes have a minimum and a maximum of one
+// instruction each where 32-bit integer lanes have none before SSE4.1.
 struct CornerLanes {
-    I32x4 x, y;
+    F32x4 x, y;
 };
 
 QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k)
 {
     static_assert(sizeof(FixedPoint) == 8);
-    CornerLanes c;
     std::int32_t xy[8];
     std::memcpy(xy, snapped + k, sizeof xy);
-    c.x = I32x4{xy[0], xy[2], xy[4], xy[6]};
-    c.y = I32x4{xy[1], xy[3], xy[5], xy[7]};
-    return c;
+    return {lanes::ToFloat(I32x4{xy[0], xy[2], xy[4], xy[6]}), lanes::ToFloat(I32x4{xy[1], xy[3], xy[5], xy[7]})};
 }
 
 // The four triangles from `first` on whose pixel bounds hold a pixel centre,
-// as FindPixelBounds decides it, one bit each.
+// as FindPixelBounds decides it, one bit each. The clip rectangle is applied
+// to the fixed-point extremes before they become pixel centres, which gives
+// the same pixels: the first centre at or right of max(x, (left - 1) * scale + 1)
+// is that of x or `left`, whichever is further right, and likewise for the others.
 QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, const SetupInput& input)
 {
     const CornerLanes a = LoadCorners(snapped, first), b = LoadCorners(snapped, first + 1),
                       c = LoadCorners(snapped, first + 2);
+    auto least = [](F32x4 p, F32x4 q, F32x4 r, int clip) {
+        return lanes::Truncate(lanes::Max(lanes::Min(lanes::Min(p, q), r),
+                                          Splat(static_cast<float>((clip - 1) * kSubpixelScale + 1))));
+    };
+    auto most = [](F32x4 p, F32x4 q, F32x4 r, int clip) {
+        return lanes::Truncate(lanes::Min(lanes::Max(lanes::Max(p, q), r),
+                                          Splat(static_cast<float>(clip * kSubpixelScale + kSubpixelScale - 1))));
+    };
     auto ceilPixel = [](I32x4 fixed) { return -((-fixed) >> kSubpixelBits); };
     auto floorPixel = [](I32x4 fixed) { return fixed >> kSubpixelBits; };
-    const I32x4 minX = Max(ceilPixel(Min(Min(a.x, b.x), c.x)), Splat(input.left));
-    const I32x4 maxX = Min(floorPixel(Max(Max(a.x, b.x), c.x)), Splat(input.right));
-    const I32x4 minY = Max(ceilPixel(Min(Min(a.y, b.y), c.y)), Splat(input.top));
-    const I32x4 maxY = Min(floorPixel(Max(Max(a.y, b.y), c.y)), Splat(input.bottom));
+    const I32x4 minX = ceilPixel(least(a.x, b.x, c.x, input.left));
+    const I32x4 maxX = floorPixel(most(a.x, b.x, c.x, input.right));
+    const I32x4 minY = ceilPixel(least(a.y, b.y, c.y, input.top));
+    const I32x4 maxY = floorPixel(most(a.y, b.y, c.y, input.bottom));
     return static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY)));
 }
 

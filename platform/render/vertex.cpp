@@ -14,6 +14,8 @@ namespace {
 
 using lanes::F32x4;
 using lanes::I32x4;
+using lanes::U16x8;
+using lanes::U8x16;
 
 constexpr std::uint32_t kPositionMask = 0x00E;
 constexpr std::uint32_t kXyz = 0x002;
@@ -38,10 +40,13 @@ std::uint32_t ReadColor(const std::uint8_t* p)
     return c;
 }
 
-// The four bytes of an A8R8G8B8 colour as floats, in memory order: b, g, r, a.
+// The four bytes of an A8R8G8B8 colour as floats, in memory order: b, g, r,
+// a. Widened with zeros twice, bytes to 16 bits to 32, rather than shifted
+// by a different count in each lane, which SSE2 has no instruction for.
 QUORIN_HOT void StoreChannels(std::uint32_t argb, float* out)
 {
-    I32x4 channels = (lanes::Splat(static_cast<std::int32_t>(argb)) >> I32x4{0, 8, 16, 24}) & 0xFF;
+    const U16x8 halves = lanes::WidenLow(lanes::As<U8x16>(lanes::U32x4{argb, 0, 0, 0}));
+    const I32x4 channels = lanes::As<I32x4>(__builtin_shufflevector(halves, U16x8{}, 0, 8, 1, 9, 2, 10, 3, 11));
     lanes::Store(out, lanes::ToFloat(channels));
 }
 
