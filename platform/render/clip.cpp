@@ -126,12 +126,15 @@ QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const Ve
 }
 
 // z >= 0, z <= w and w >= kMinW, false for NaN as each is, in three lanes at
-// once: {z, w, w} >= {0, z, kMinW}.
+// once: {z, w, w} >= {0, z, kMinW}, the right-hand side being z masked into
+// lane 1 over the constant's bits.
 QUORIN_HOT bool InsideClipSpace(const ClipVertex& v)
 {
     const lanes::F32x4 position = lanes::Load<lanes::F32x4>(&v.x);
     const lanes::F32x4 left = __builtin_shufflevector(position, position, 2, 3, 3, 3);
-    const lanes::F32x4 right = __builtin_shufflevector(position, lanes::F32x4{0.0f, 0.0f, kMinW, 0.0f}, 4, 2, 6, 6);
+    const lanes::I32x4 z = lanes::As<lanes::I32x4>(__builtin_shufflevector(position, position, 2, 2, 2, 2));
+    const lanes::F32x4 right = lanes::As<lanes::F32x4>((z & lanes::I32x4{0, -1, 0, 0}) |
+                                                       lanes::As<lanes::I32x4>(lanes::F32x4{0.0f, 0.0f, kMinW, 0.0f}));
     return (lanes::LaneBits(left >= right) & 7) == 7;
 }
 
@@ -183,27 +186,40 @@ QUORIN_HOT std::uint8_t GuardBandCode(const ScreenVertex& v)
 
 } // namespace
 
+namespace {
+
+// One loop for each kind of vertex, so that no test of the kind is made per vertex.
+template <bool kPretransformed>
+void ProjectEach(const ClipVertex* in, int count, const VectorProjection& projection, ScreenVertex* out,
+                 FixedPoint* snapped, std::uint8_t* clipCodes)
+{
+    for (int i = 0; i < count; ++i) {
+        const ClipVertex& v = in[i];
+        if (!kPretransformed && !InsideClipSpace(v)) {
+            clipCodes[i] = ClipSpaceCode(v) | kNeedsClipping;
+            continue;
+        }
+        ProjectVertex(v, kPretransformed, projection, out[i]);
+        if (InsideGuardBand(out[i])) {
+            snapped[i] = SnapPosition(out[i]);
+            clipCodes[i] = 0;
+        } else {
+            clipCodes[i] = GuardBandCode(out[i]) | kNeedsClipping;
+        }
+    }
+}
+
+} // namespace
+
 void ProjectVertices(const ClipVertex* in, int count, bool pretransformed, const Viewport& viewport, ScreenVertex* out,
                      FixedPoint* snapped, std::uint8_t* clipCodes)
 {
     static_assert(offsetof(ScreenVertex, y) == 4 && offsetof(FixedPoint, y) == 4 && sizeof(FixedPoint) == 8);
     const VectorProjection projection(viewport);
-    for (int i = 0; i < count; ++i) {
-        const ClipVertex& v = in[i];
-        bool inside = pretransformed || InsideClipSpace(v);
-        std::uint8_t code = 0;
-        if (inside) {
-            ProjectVertex(v, pretransformed, projection, out[i]);
-            inside = InsideGuardBand(out[i]);
-            if (inside)
-                snapped[i] = SnapPosition(out[i]);
-            else
-                code = GuardBandCode(out[i]);
-        } else {
-            code = ClipSpaceCode(v);
-        }
-        clipCodes[i] = inside ? 0 : code | kNeedsClipping;
-    }
+    if (pretransformed)
+        ProjectEach<true>(in, count, projection, out, snapped, clipCodes);
+    else
+        ProjectEach<false>(in, count, projection, out, snapped, clipCodes);
 }
 
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, bool pretransformed,
