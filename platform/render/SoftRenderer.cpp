@@ -461,6 +461,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
         group.snapped.resize(n + kStripReadAhead);
         group.clipCodes.resize(n + kStripReadAhead);
         group.candidates.resize((n + 63) / 64);
+        group.cornerPixels.resize(StripCornerPixels(static_cast<int>(n)));
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
@@ -478,7 +479,8 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
             EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
         break;
     case Primitive::TriangleStrip:
-        FindStripCandidates(group.snapped.data(), group.clipCodes.data(), triangles, input, group.candidates.data());
+        FindStripCandidates(group.snapped.data(), group.clipCodes.data(), triangles, input, group.cornerPixels.data(),
+                            group.candidates.data());
         for (int word = 0; word * 64 < triangles; ++word) {
             for (std::uint64_t bits = group.candidates[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 64 + __builtin_ctzll(bits);

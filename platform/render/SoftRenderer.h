@@ -104,6 +104,7 @@ private:
         std::vector<FixedPoint> snapped;
         std::vector<std::uint8_t> clipCodes;
         std::vector<std::uint64_t> candidates;  // a strip's triangles that may draw, a bit each
+        std::vector<std::int16_t> cornerPixels; // a strip's corners' pixel centres
         struct TexelCache {
             bool valid = false;
             std::uint16_t state = 0;

@@ -30,6 +30,7 @@ using F32x4 = float __attribute__((vector_size(16)));
 using I32x4 = std::int32_t __attribute__((vector_size(16)));
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using I16x8 = std::int16_t __attribute__((vector_size(16)));
 using U8x16 = std::uint8_t __attribute__((vector_size(16)));
 using U16x4 = std::uint16_t __attribute__((vector_size(8)));
 
@@ -135,6 +136,21 @@ QUORIN_HOT int LaneBits(I32x4 mask)
     return bits;
 }
 
+// Bit i set where 16-bit lane i's sign bit is.
+QUORIN_HOT int LaneBits(I16x8 mask)
+{
+    int bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= (mask[i] < 0 ? 1 : 0) << i;
+    return bits;
+}
+
+// Eight 32-bit lanes, each within the range of 16 bits, as 16-bit lanes: `low`'s first.
+QUORIN_HOT I16x8 Narrow(I32x4 low, I32x4 high)
+{
+    return __builtin_shufflevector(As<I16x8>(low), As<I16x8>(high), 0, 2, 4, 6, 8, 10, 12, 14);
+}
+
 // Sixteen 16-bit lanes, each below 256, as bytes: `low`'s first.
 QUORIN_HOT U8x16 Narrow(U16x8 low, U16x8 high)
 {
@@ -185,6 +201,28 @@ QUORIN_HOT int LaneBits(I32x4 mask)
     return static_cast<int>(vaddvq_u32(vshlq_u32(signs, As<int32x4_t>(I32x4{0, 1, 2, 3}))));
 #else
     return generic::LaneBits(mask);
+#endif
+}
+
+QUORIN_HOT int LaneBits(I16x8 mask)
+{
+#if defined(QUORIN_LANES_SSE2)
+    // The saturating pack keeps each lane's sign in a byte.
+    return _mm_movemask_epi8(_mm_packs_epi16(As<__m128i>(mask), _mm_setzero_si128()));
+#else
+    return generic::LaneBits(mask);
+#endif
+}
+
+QUORIN_HOT I16x8 Narrow(I32x4 low, I32x4 high)
+{
+#if defined(QUORIN_LANES_SSE2)
+    // Saturating, which changes no value within range.
+    return As<I16x8>(_mm_packs_epi32(As<__m128i>(low), As<__m128i>(high)));
+#elif defined(QUORIN_LANES_NEON)
+    return As<I16x8>(vuzp1q_s16(As<int16x8_t>(low), As<int16x8_t>(high)));
+#else
+    return generic::Narrow(low, high);
 #endif
 }
 

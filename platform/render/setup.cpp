@@ -73,62 +73,76 @@ bool CoversAPixel(const Triangle& t)
     return false;
 }
 
-using lanes::F32x4;
+using lanes::I16x8;
 using lanes::I32x4;
-using lanes::Splat;
 
-// Corners k, k + 1, k + 2 and k + 3 of a strip, their x and y in lanes, as
-// floats: fixed-point positions within the guard band are below 2^23, which
-// floats hold exactly, and float lanes have a minimum and a maximum of one
-// instruction each where 32-bit integer lanes have none before SSE4.1.
-struct CornerLanes {
-    F32x4 x, y;
-};
+QUORIN_HOT I16x8 Splat16(int v)
+{
+    const auto lane = static_cast<std::int16_t>(v);
+    return I16x8{lane, lane, lane, lane, lane, lane, lane, lane};
+}
+QUORIN_HOT I16x8 Min(I16x8 a, I16x8 b)
+{
+    return a < b ? a : b;
+}
+QUORIN_HOT I16x8 Max(I16x8 a, I16x8 b)
+{
+    return a > b ? a : b;
+}
 
-QUORIN_HOT CornerLanes LoadCorners(const FixedPoint* snapped, int k)
+// The corner arrays of a strip, each this long: room for every corner, the
+// read-ahead and the last group of eight.
+int CornerStride(int triangles)
+{
+    return (triangles + 2 + kStripReadAhead + 7) / 8 * 8;
+}
+
+// For every corner the first pixel centre at or right of (below) it and the
+// last at or left of (above) it, as FindPixelBounds takes them, one array
+// each, eight corners at a time: within the guard band they lie within
+// +-16384 and fit 16-bit lanes.
+void FindCornerPixels(const FixedPoint* snapped, int corners, int stride, std::int16_t* pixels)
 {
     static_assert(sizeof(FixedPoint) == 8);
-    std::int32_t xy[8];
-    std::memcpy(xy, snapped + k, sizeof xy);
-    return {lanes::ToFloat(I32x4{xy[0], xy[2], xy[4], xy[6]}), lanes::ToFloat(I32x4{xy[1], xy[3], xy[5], xy[7]})};
-}
-
-// The four triangles from `first` on whose pixel bounds hold a pixel centre,
-// as FindPixelBounds decides it, one bit each. The clip rectangle is applied
-// to the fixed-point extremes before they become pixel centres, which gives
-// the same pixels: the first centre at or right of max(x, (left - 1) * scale + 1)
-// is that of x or `left`, whichever is further right, and likewise for the others.
-QUORIN_HOT unsigned BoundsHoldACentre(const FixedPoint* snapped, int first, const SetupInput& input)
-{
-    const CornerLanes a = LoadCorners(snapped, first), b = LoadCorners(snapped, first + 1),
-                      c = LoadCorners(snapped, first + 2);
-    auto least = [](F32x4 p, F32x4 q, F32x4 r, int clip) {
-        return lanes::Truncate(lanes::Max(lanes::Min(lanes::Min(p, q), r),
-                                          Splat(static_cast<float>((clip - 1) * kSubpixelScale + 1))));
-    };
-    auto most = [](F32x4 p, F32x4 q, F32x4 r, int clip) {
-        return lanes::Truncate(lanes::Min(lanes::Max(lanes::Max(p, q), r),
-                                          Splat(static_cast<float>(clip * kSubpixelScale + kSubpixelScale - 1))));
-    };
     auto ceilPixel = [](I32x4 fixed) { return -((-fixed) >> kSubpixelBits); };
     auto floorPixel = [](I32x4 fixed) { return fixed >> kSubpixelBits; };
-    const I32x4 minX = ceilPixel(least(a.x, b.x, c.x, input.left));
-    const I32x4 maxX = floorPixel(most(a.x, b.x, c.x, input.right));
-    const I32x4 minY = ceilPixel(least(a.y, b.y, c.y, input.top));
-    const I32x4 maxY = floorPixel(most(a.y, b.y, c.y, input.bottom));
-    return static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY)));
+    for (int k = 0; k < corners; k += 8) {
+        const I32x4 xy01 = lanes::Load<I32x4>(snapped + k), xy23 = lanes::Load<I32x4>(snapped + k + 2);
+        const I32x4 xy45 = lanes::Load<I32x4>(snapped + k + 4), xy67 = lanes::Load<I32x4>(snapped + k + 6);
+        const I32x4 x0 = __builtin_shufflevector(xy01, xy23, 0, 2, 4, 6);
+        const I32x4 y0 = __builtin_shufflevector(xy01, xy23, 1, 3, 5, 7);
+        const I32x4 x1 = __builtin_shufflevector(xy45, xy67, 0, 2, 4, 6);
+        const I32x4 y1 = __builtin_shufflevector(xy45, xy67, 1, 3, 5, 7);
+        lanes::Store(pixels + k, lanes::Narrow(ceilPixel(x0), ceilPixel(x1)));
+        lanes::Store(pixels + stride + k, lanes::Narrow(floorPixel(x0), floorPixel(x1)));
+        lanes::Store(pixels + 2 * stride + k, lanes::Narrow(ceilPixel(y0), ceilPixel(y1)));
+        lanes::Store(pixels + 3 * stride + k, lanes::Narrow(floorPixel(y0), floorPixel(y1)));
+    }
 }
 
-// The four triangles from `first` on with a corner that needs clipping, one
-// bit each: the high bit of a byte is set where the byte is not zero, and
-// the four high bits are then gathered into the low four.
+// The least and the most of corners i, i + 1 and i + 2 for the eight
+// triangles from i on.
+QUORIN_HOT I16x8 Least(const std::int16_t* corner)
+{
+    return Min(Min(lanes::Load<I16x8>(corner), lanes::Load<I16x8>(corner + 1)), lanes::Load<I16x8>(corner + 2));
+}
+QUORIN_HOT I16x8 Most(const std::int16_t* corner)
+{
+    return Max(Max(lanes::Load<I16x8>(corner), lanes::Load<I16x8>(corner + 1)), lanes::Load<I16x8>(corner + 2));
+}
+
+// The eight triangles from `first` on with a corner that needs clipping,
+// one bit each: the high bit of a byte is set where the byte is not zero,
+// and a multiplication gathers the eight high bits into the top byte.
 QUORIN_HOT unsigned NeedClipping(const std::uint8_t* clipCodes, int first)
 {
-    std::uint64_t codes;
-    std::memcpy(&codes, clipCodes + first, sizeof codes);
-    const std::uint32_t any = static_cast<std::uint32_t>(codes | codes >> 8 | codes >> 16);
-    const std::uint32_t nonZero = (((any & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | any) & 0x80808080u;
-    return (nonZero >> 7 | nonZero >> 14 | nonZero >> 21 | nonZero >> 28) & 0xFu;
+    std::uint64_t codes[3];
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(&codes[k], clipCodes + first + k, sizeof codes[k]);
+    const std::uint64_t any = codes[0] | codes[1] | codes[2];
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t nonZero = (((any & kLow7) + kLow7) | any) & ~kLow7;
+    return static_cast<unsigned>(((nonZero >> 7) * 0x0102040810204080ull) >> 56);
 }
 
 } // namespace
@@ -221,16 +235,32 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
     return true;
 }
 
-void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
-                         const SetupInput& input, std::uint64_t* candidates)
+std::size_t StripCornerPixels(int triangles)
 {
-    static_assert(kStripReadAhead >= 5, "eight clip codes from the last group's first triangle reach 5 past the end");
+    return 4 * static_cast<std::size_t>(CornerStride(triangles));
+}
+
+void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
+                         const SetupInput& input, std::int16_t* cornerPixels, std::uint64_t* candidates)
+{
+    static_assert(kStripReadAhead >= 7, "the last group's corners and clip codes reach 6 past the strip's end");
+    const int stride = CornerStride(triangles);
+    FindCornerPixels(snapped, triangles + 2, stride, cornerPixels);
+    const std::int16_t* firstX = cornerPixels;
+    const std::int16_t* lastX = cornerPixels + stride;
+    const std::int16_t* firstY = cornerPixels + 2 * stride;
+    const std::int16_t* lastY = cornerPixels + 3 * stride;
     std::fill_n(candidates, (triangles + 63) / 64, std::uint64_t{0});
-    for (int first = 0; first < triangles; first += 4) {
-        std::uint64_t lanes = BoundsHoldACentre(snapped, first, input) | NeedClipping(clipCodes, first);
-        if (triangles - first < 4)
+    for (int first = 0; first < triangles; first += 8) {
+        const I16x8 minX = Max(Least(firstX + first), Splat16(input.left));
+        const I16x8 maxX = Min(Most(lastX + first), Splat16(input.right));
+        const I16x8 minY = Max(Least(firstY + first), Splat16(input.top));
+        const I16x8 maxY = Min(Most(lastY + first), Splat16(input.bottom));
+        unsigned lanes = static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY))) |
+                         NeedClipping(clipCodes, first);
+        if (triangles - first < 8)
             lanes &= (1u << (triangles - first)) - 1;
-        candidates[first / 64] |= lanes << (first % 64);
+        candidates[first / 64] |= std::uint64_t{lanes} << (first % 64);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/Pipeline.h"
@@ -124,12 +125,15 @@ inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const Fi
 // for each triangle of a strip (triangle i has corners i, i + 1 and i + 2)
 // that may draw: one with a corner that needs clipping, or whose pixel
 // bounds (FindPixelBounds) hold a pixel centre. The others, most of a far
-// tree's, draw nothing. Four triangles are told apart at a time, so
-// `snapped` and `clipCodes` are read up to kStripReadAhead entries past the
-// strip's last corner (which need not hold anything).
+// tree's, draw nothing. Eight corners and eight triangles are taken at a
+// time, so `snapped` and `clipCodes` are read up to kStripReadAhead entries
+// past the strip's last corner (which need not hold anything), and
+// `cornerPixels` is room for StripCornerPixels(triangles) values, each
+// corner's pixel centres.
 constexpr int kStripReadAhead = 8;
+std::size_t StripCornerPixels(int triangles);
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
-                         const SetupInput& input, std::uint64_t* candidates);
+                         const SetupInput& input, std::int16_t* cornerPixels, std::uint64_t* candidates);
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0, FixedPoint p1,
                    FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
 

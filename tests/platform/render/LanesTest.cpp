@@ -58,6 +58,17 @@ TEST(LanesTest, LaneBitsReadEachLanesSignBit)
             EXPECT_EQ(generic::LaneBits(mask), bits);
         }
     }
+    for (int bits = 0; bits < 256; ++bits) {
+        const std::int16_t set[] = {-1, std::numeric_limits<std::int16_t>::min()};
+        const std::int16_t clear[] = {0, 0x7FFF};
+        for (int kind = 0; kind < 2; ++kind) {
+            I16x8 mask;
+            for (int i = 0; i < 8; ++i)
+                mask[i] = (bits >> i & 1) ? set[kind] : clear[kind];
+            EXPECT_EQ(LaneBits(mask), bits);
+            EXPECT_EQ(generic::LaneBits(mask), bits);
+        }
+    }
 }
 
 TEST(LanesTest, AddSaturatedStopsAt255ForEveryPairOfBytes)
@@ -102,6 +113,19 @@ TEST(LanesTest, NarrowAndStore16x4KeepEveryValueInRange)
         ASSERT_EQ(std::memcmp(stored, expected, sizeof stored), 0);
         I32x4 loaded = Load16x4(stored);
         ASSERT_TRUE(SameBits(loaded, depths));
+
+        // Pixel numbers, the ends of 16 bits' range among them.
+        I32x4 pixelsLow, pixelsHigh;
+        for (int i = 0; i < 4; ++i) {
+            pixelsLow[i] = run < 2 ? (run == 0 ? -32768 : 32767) : static_cast<std::int32_t>(random() % 65536) - 32768;
+            pixelsHigh[i] = static_cast<std::int32_t>(random() % 65536) - 32768;
+        }
+        const I16x8 narrowed = Narrow(pixelsLow, pixelsHigh);
+        ASSERT_TRUE(SameBits(narrowed, generic::Narrow(pixelsLow, pixelsHigh)));
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(narrowed[i], pixelsLow[i]);
+            ASSERT_EQ(narrowed[4 + i], pixelsHigh[i]);
+        }
     }
 }
 

@@ -440,7 +440,8 @@ TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClippi
             codes[i] = random.Next() % 23 == 0 ? kNeedsClipping : 0;
         }
         std::vector<std::uint64_t> candidates((triangles + 63) / 64);
-        FindStripCandidates(snapped.data(), codes.data(), triangles, input, candidates.data());
+        std::vector<std::int16_t> cornerPixels(StripCornerPixels(triangles));
+        FindStripCandidates(snapped.data(), codes.data(), triangles, input, cornerPixels.data(), candidates.data());
         int kept = 0;
         for (int i = 0; i < triangles; ++i) {
             PixelBounds bounds;
