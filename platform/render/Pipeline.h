@@ -93,6 +93,13 @@ struct FixedPoint {
     std::int32_t x, y;
 };
 
+// A strip triangle's inclusive pixel bounds within the clip rectangle, as
+// its corners' pixel centres give them: 16 bits hold every pixel of the
+// guard band.
+struct StripBounds {
+    std::int16_t minX, maxX, minY, maxY;
+};
+
 // Clipping can add one vertex per plane; the planes are near, far, a
 // positive w and the four sides of the guard band.
 constexpr int kMaxClippedVertices = 3 + 7;

@@ -382,9 +382,10 @@ SetupInput SoftRenderer::CommandInput(const Command& command, bool oneColor, Set
 }
 
 // Inline in the loops of SetUpCommand: it runs for every triangle, and
-// most of them end in its first lines.
+// most of them end in its first lines. `known`, where not null, holds the
+// triangle's pixel bounds as a strip's candidates were told apart by.
 QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor,
-                                           SetupInput& input, SetupGroup& group)
+                                           SetupInput& input, SetupGroup& group, const StripBounds* known)
 {
     if (perTriangleColor) {
         const std::uint32_t* argb = group.argb.data();
@@ -400,8 +401,11 @@ QUORIN_HOT void SoftRenderer::EmitTriangle(int i0, int i1, int i2, const Command
     const ScreenVertex* p = group.projected.data();
     const FixedPoint* s = group.snapped.data();
     PixelBounds bounds;
-    if (FindPixelBounds(s[i0], s[i1], s[i2], input, bounds) &&
-        SetupTriangle(p[i0], p[i1], p[i2], s[i0], s[i1], s[i2], bounds, input, group.triangles[group.triangleCount]))
+    if (known)
+        bounds = PixelBounds{known->minX, known->maxX, known->minY, known->maxY};
+    else if (!FindPixelBounds(s[i0], s[i1], s[i2], input, bounds))
+        return;
+    if (SetupTriangle(p[i0], p[i1], p[i2], s[i0], s[i1], s[i2], bounds, input, group.triangles[group.triangleCount]))
         Keep(group, bounds.minY, bounds.maxY);
 }
 
@@ -462,6 +466,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
         group.clipCodes.resize(n + kStripReadAhead);
         group.candidates.resize((n + 63) / 64);
         group.cornerPixels.resize(StripCornerPixels(static_cast<int>(n)));
+        group.stripBounds.resize((n + 7) / 8 * 8);
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);
@@ -476,24 +481,25 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
     switch (command.primitive) {
     case Primitive::TriangleList:
         for (int i = 0; i < triangles; ++i)
-            EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group);
+            EmitTriangle(3 * i, 3 * i + 1, 3 * i + 2, command, perTriangleColor, input, group, nullptr);
         break;
     case Primitive::TriangleStrip:
         FindStripCandidates(group.snapped.data(), group.clipCodes.data(), triangles, input, group.cornerPixels.data(),
-                            group.candidates.data());
+                            group.stripBounds.data(), group.candidates.data());
         for (int word = 0; word * 64 < triangles; ++word) {
             for (std::uint64_t bits = group.candidates[word]; bits != 0; bits &= bits - 1) {
                 const int i = word * 64 + __builtin_ctzll(bits);
                 // Every other triangle of a strip is turned round to keep one
                 // winding, without a branch on which it is.
                 const int odd = i & 1;
-                EmitTriangle(i + odd, i + 1 - odd, i + 2, command, perTriangleColor, input, group);
+                EmitTriangle(i + odd, i + 1 - odd, i + 2, command, perTriangleColor, input, group,
+                             &group.stripBounds[i]);
             }
         }
         break;
     case Primitive::TriangleFan:
         for (int i = 0; i < triangles; ++i)
-            EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group);
+            EmitTriangle(0, i + 1, i + 2, command, perTriangleColor, input, group, nullptr);
         break;
     }
 }

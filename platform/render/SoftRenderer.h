@@ -105,6 +105,7 @@ private:
         std::vector<std::uint8_t> clipCodes;
         std::vector<std::uint64_t> candidates;  // a strip's triangles that may draw, a bit each
         std::vector<std::int16_t> cornerPixels; // a strip's corners' pixel centres
+        std::vector<StripBounds> stripBounds;   // and its triangles' pixel bounds
         struct TexelCache {
             bool valid = false;
             std::uint16_t state = 0;
@@ -167,7 +168,7 @@ private:
     void SetFlatness(const Command& command, bool flat, std::uint32_t argb, SetupGroup& group,
                      SetupInput& input) const;
     void EmitTriangle(int i0, int i1, int i2, const Command& command, bool perTriangleColor, SetupInput& input,
-                      SetupGroup& group);
+                      SetupGroup& group, const StripBounds* known);
     void EmitClipped(int i0, int i1, int i2, const Command& command, SetupInput& input, SetupGroup& group);
     static void MakeRoom(SetupGroup& group, std::size_t needed, std::size_t grown);
     // Counts in the triangle just set up, whose rows run from minY to maxY;

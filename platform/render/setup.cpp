@@ -131,6 +131,20 @@ QUORIN_HOT I16x8 Most(const std::int16_t* corner)
     return Max(Max(lanes::Load<I16x8>(corner), lanes::Load<I16x8>(corner + 1)), lanes::Load<I16x8>(corner + 2));
 }
 
+// Eight triangles' bounds, from four lanes of each side to one record each.
+QUORIN_HOT void StoreBounds(I16x8 minX, I16x8 maxX, I16x8 minY, I16x8 maxY, StripBounds* out)
+{
+    static_assert(sizeof(StripBounds) == 8);
+    const I32x4 x03 = lanes::As<I32x4>(__builtin_shufflevector(minX, maxX, 0, 8, 1, 9, 2, 10, 3, 11));
+    const I32x4 x47 = lanes::As<I32x4>(__builtin_shufflevector(minX, maxX, 4, 12, 5, 13, 6, 14, 7, 15));
+    const I32x4 y03 = lanes::As<I32x4>(__builtin_shufflevector(minY, maxY, 0, 8, 1, 9, 2, 10, 3, 11));
+    const I32x4 y47 = lanes::As<I32x4>(__builtin_shufflevector(minY, maxY, 4, 12, 5, 13, 6, 14, 7, 15));
+    lanes::Store(out, __builtin_shufflevector(x03, y03, 0, 4, 1, 5));
+    lanes::Store(out + 2, __builtin_shufflevector(x03, y03, 2, 6, 3, 7));
+    lanes::Store(out + 4, __builtin_shufflevector(x47, y47, 0, 4, 1, 5));
+    lanes::Store(out + 6, __builtin_shufflevector(x47, y47, 2, 6, 3, 7));
+}
+
 // The eight triangles from `first` on with a corner that needs clipping,
 // one bit each: the high bit of a byte is set where the byte is not zero,
 // and a multiplication gathers the eight high bits into the top byte.
@@ -241,7 +255,8 @@ std::size_t StripCornerPixels(int triangles)
 }
 
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
-                         const SetupInput& input, std::int16_t* cornerPixels, std::uint64_t* candidates)
+                         const SetupInput& input, std::int16_t* cornerPixels, StripBounds* bounds,
+                         std::uint64_t* candidates)
 {
     static_assert(kStripReadAhead >= 7, "the last group's corners and clip codes reach 6 past the strip's end");
     const int stride = CornerStride(triangles);
@@ -256,6 +271,7 @@ void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCode
         const I16x8 maxX = Min(Most(lastX + first), Splat16(input.right));
         const I16x8 minY = Max(Least(firstY + first), Splat16(input.top));
         const I16x8 maxY = Min(Most(lastY + first), Splat16(input.bottom));
+        StoreBounds(minX, maxX, minY, maxY, bounds + first);
         unsigned lanes = static_cast<unsigned>(lanes::LaneBits((minX <= maxX) & (minY <= maxY))) |
                          NeedClipping(clipCodes, first);
         if (triangles - first < 8)

@@ -129,11 +129,14 @@ inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const Fi
 // time, so `snapped` and `clipCodes` are read up to kStripReadAhead entries
 // past the strip's last corner (which need not hold anything), and
 // `cornerPixels` is room for StripCornerPixels(triangles) values, each
-// corner's pixel centres.
+// corner's pixel centres. `bounds` receives every triangle's pixel bounds,
+// FindPixelBounds' own where they hold a pixel centre, and has room for the
+// triangles rounded up to eight.
 constexpr int kStripReadAhead = 8;
 std::size_t StripCornerPixels(int triangles);
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
-                         const SetupInput& input, std::int16_t* cornerPixels, std::uint64_t* candidates);
+                         const SetupInput& input, std::int16_t* cornerPixels, StripBounds* bounds,
+                         std::uint64_t* candidates);
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, FixedPoint p0, FixedPoint p1,
                    FixedPoint p2, const PixelBounds& bounds, const SetupInput& input, Triangle& out);
 

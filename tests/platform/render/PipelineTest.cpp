@@ -412,7 +412,7 @@ TEST(ClipCodes, ADrawIsDroppedWhenAllItsVerticesLieBehindTheEyeOrBeyondTheFarPla
     EXPECT_FALSE(strip(-1, std::nanf(""), -3, -4));
 }
 
-// The strip's triangles told apart four at a time are exactly those the
+// The strip's triangles told apart eight at a time are exactly those the
 // one-at-a-time bounds keep, plus those that need clipping: near-degenerate
 // slivers of a far branch around pixel centres, in a clip rectangle that
 // cuts some of them off, with a corner now and then outside the guard band.
@@ -441,7 +441,9 @@ TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClippi
         }
         std::vector<std::uint64_t> candidates((triangles + 63) / 64);
         std::vector<std::int16_t> cornerPixels(StripCornerPixels(triangles));
-        FindStripCandidates(snapped.data(), codes.data(), triangles, input, cornerPixels.data(), candidates.data());
+        std::vector<StripBounds> stripBounds((triangles + 7) / 8 * 8);
+        FindStripCandidates(snapped.data(), codes.data(), triangles, input, cornerPixels.data(), stripBounds.data(),
+                            candidates.data());
         int kept = 0;
         for (int i = 0; i < triangles; ++i) {
             PixelBounds bounds;
@@ -449,6 +451,13 @@ TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClippi
                                   FindPixelBounds(snapped[i], snapped[i + 1], snapped[i + 2], input, bounds);
             const bool marked = (candidates[i / 64] >> (i % 64)) & 1u;
             EXPECT_EQ(marked, expected) << "triangle " << i << " of " << triangles;
+            if (marked && (codes[i] | codes[i + 1] | codes[i + 2]) == 0) {
+                const StripBounds& found = stripBounds[i];
+                EXPECT_EQ(found.minX, bounds.minX) << "triangle " << i << " of " << triangles;
+                EXPECT_EQ(found.maxX, bounds.maxX) << "triangle " << i << " of " << triangles;
+                EXPECT_EQ(found.minY, bounds.minY) << "triangle " << i << " of " << triangles;
+                EXPECT_EQ(found.maxY, bounds.maxY) << "triangle " << i << " of " << triangles;
+            }
             kept += marked;
         }
         if (triangles >= 63) {
