@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "platform/render/shade.h"
+
 namespace platform::render {
 
 namespace {
@@ -81,6 +83,10 @@ void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi)
 void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target)
 {
     SpanShader shade = ChooseShader(t, state);
+    // The pixel-by-pixel shader gives the same bits, and for a span of one
+    // pixel, which most rows of a far branch's triangles are, it costs less
+    // than setting up the lanes.
+    SpanShader shadeOne = ChooseScalarShader(t, state);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
     int y = std::max<int>(t.minY, rows.first);
     const int last = std::min<int>(t.maxY, rows.last);
@@ -98,7 +104,9 @@ void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, co
             for (int e = 0; e < 3 && lo <= hi; ++e)
                 NarrowToEdge(t, e, at[e], lo, hi);
         }
-        if (lo <= hi)
+        if (lo == hi)
+            shadeOne(t, state, y, lo, hi, target);
+        else if (lo < hi)
             shade(t, state, y, lo, hi, target);
         for (int k = 0; k < 3; ++k)
             at[k] += rowStep[k];
