@@ -53,6 +53,9 @@ bool CoversAPixel(const Triangle& t)
     int rows = t.maxY - t.minY + 1;
     if (columns * rows > kSmallBounds)
         return true;
+    // Bounds of one pixel, half of all: its centre is the corner the edges start at.
+    if (columns * rows == 1)
+        return (t.edgeAt[0] | t.edgeAt[1] | t.edgeAt[2]) >= 0;
     std::int64_t right[3], down[3];
     for (int k = 0; k < 3; ++k) {
         right[k] = static_cast<std::int64_t>(t.edgeA[k]) * kSubpixelScale;
