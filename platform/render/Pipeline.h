@@ -125,7 +125,9 @@ constexpr float kGuardBand = 16384.0f;
 // reaches the band's rows and to find its spans; shading then reads the
 // second, and the colour planes only where the colour is not flat.
 struct alignas(64) Triangle {
-    std::int16_t minX, maxX, minY, maxY;  // inclusive pixel bounds, inside the viewport
+    // Inclusive pixel bounds, inside the viewport; where they are one pixel,
+    // that pixel's centre is inside the triangle.
+    std::int16_t minX, maxX, minY, maxY;
     std::uint16_t state;                  // index into the batch's states
     bool flatColor;                       // the diffuse colour is the same everywhere
     bool perspective;                     // q varies over the triangle

@@ -82,11 +82,16 @@ void ScanRow(const Triangle& t, const std::int64_t* atMinX, int& lo, int& hi)
 
 void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, const Target& target)
 {
-    SpanShader shade = ChooseShader(t, state);
     // The pixel-by-pixel shader gives the same bits, and for a span of one
     // pixel, which most rows of a far branch's triangles are, it costs less
     // than setting up the lanes.
     SpanShader shadeOne = ChooseScalarShader(t, state);
+    if (t.minX == t.maxX && t.minY == t.maxY) {
+        if (t.minY >= rows.first && t.minY <= rows.last)
+            shadeOne(t, state, t.minY, t.minX, t.minX, target);
+        return;
+    }
+    SpanShader shade = ChooseShader(t, state);
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
     int y = std::max<int>(t.minY, rows.first);
     const int last = std::min<int>(t.maxY, rows.last);
