@@ -180,13 +180,15 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         return false;
     }
 
-    // Edges are built on a clockwise (positive) order so that inside is positive.
-    const ScreenVertex* v[3] = {&v0, &in1, &in2};
-    if (area < 0) {
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-        std::swap(v[1], v[2]);
-    }
+    // Edges are built on a clockwise (positive) order so that inside is
+    // positive. A far tree's triangles come either way round in no order a
+    // branch could learn, so the corners are chosen by conditional moves.
+    const bool turn = area < 0;
+    X[1] = turn ? p2.x : p1.x;
+    X[2] = turn ? p1.x : p2.x;
+    Y[1] = turn ? p2.y : p1.y;
+    Y[2] = turn ? p1.y : p2.y;
+    const ScreenVertex* v[3] = {&v0, turn ? &in2 : &in1, turn ? &in1 : &in2};
 
     t.minX = static_cast<std::int16_t>(bounds.minX);
     t.maxX = static_cast<std::int16_t>(bounds.maxX);
@@ -201,9 +203,10 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
         std::int32_t b = X[j] - X[i];
         t.edgeA[e] = a;
         t.edgeB[e] = b;
-        bool topLeft = a > 0 || (a == 0 && b > 0);
+        // Bitwise, so that no branch guesses at which way the edge runs.
+        const int topLeft = (a > 0) | ((a == 0) & (b > 0));
         t.edgeAt[e] = static_cast<std::int64_t>(a) * (cornerX - X[i]) +
-                      static_cast<std::int64_t>(b) * (cornerY - Y[i]) - (topLeft ? 0 : 1);
+                      static_cast<std::int64_t>(b) * (cornerY - Y[i]) - (1 - topLeft);
     }
     if (!CoversAPixel(t))
         return false;
