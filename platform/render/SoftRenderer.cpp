@@ -33,62 +33,68 @@ int VertexCount(Primitive primitive, int primitives)
 
 // The fields of a vertex the pipeline reads, side by side: lighting is
 // never on, so a normal is never read, and the tree's vertices are a third
-// normal.
+// normal. The position comes first, then the diffuse colour, then u and v;
+// a field the vertex lacks is at -1.
+struct PackedFields {
+    int positionSize, diffuse, texCoord, stride;
+};
+constexpr PackedFields PackFields(bool pretransformed, bool diffuse, bool texCoord)
+{
+    const int position = pretransformed ? 16 : 12;
+    const int colorEnd = position + (diffuse ? 4 : 0);
+    return {position, diffuse ? position : -1, texCoord ? colorEnd : -1, colorEnd + (texCoord ? 8 : 0)};
+}
+
 VertexLayout PackedLayout(const VertexLayout& layout)
 {
+    const PackedFields fields =
+        PackFields(layout.pretransformed, layout.diffuseOffset >= 0, layout.texCoordOffset >= 0);
     VertexLayout packed = layout;
-    int offset = layout.pretransformed ? 16 : 12;
-    if (layout.diffuseOffset >= 0) {
-        packed.diffuseOffset = offset;
-        offset += 4;
-    }
-    if (layout.texCoordOffset >= 0) {
-        packed.texCoordOffset = offset;
-        offset += 8;
-    }
-    packed.stride = offset;
+    packed.diffuseOffset = fields.diffuse;
+    packed.texCoordOffset = fields.texCoord;
+    packed.stride = fields.stride;
     return packed;
 }
 
 // One loop per layout, so that each field's copy is a move or two of a
 // constant size at a constant place, with no test per vertex.
-template <std::size_t kPosition, bool kDiffuse, bool kTexCoord>
+template <bool kPretransformed, bool kDiffuse, bool kTexCoord>
 void PackVerticesWith(const std::uint8_t* from, int count, const VertexLayout& layout, std::uint8_t* to)
 {
-    constexpr std::size_t kStride = kPosition + (kDiffuse ? 4 : 0) + (kTexCoord ? 8 : 0);
+    constexpr PackedFields kTo = PackFields(kPretransformed, kDiffuse, kTexCoord);
     const std::size_t diffuseOffset = static_cast<std::size_t>(layout.diffuseOffset);
     const std::size_t texCoordOffset = static_cast<std::size_t>(layout.texCoordOffset);
-    for (int i = 0; i < count; ++i, from += layout.stride, to += kStride) {
-        std::memcpy(to, from, kPosition);
+    for (int i = 0; i < count; ++i, from += layout.stride, to += kTo.stride) {
+        std::memcpy(to, from, kTo.positionSize);
         if (kDiffuse)
-            std::memcpy(to + kPosition, from + diffuseOffset, 4);
+            std::memcpy(to + kTo.diffuse, from + diffuseOffset, 4);
         if (kTexCoord)
-            std::memcpy(to + kStride - 8, from + texCoordOffset, 8);
+            std::memcpy(to + kTo.texCoord, from + texCoordOffset, 8);
     }
 }
 
-template <std::size_t kPosition>
+template <bool kPretransformed>
 void PackPositioned(const std::uint8_t* from, int count, const VertexLayout& layout, std::uint8_t* to)
 {
     const bool diffuse = layout.diffuseOffset >= 0;
     const bool texCoord = layout.texCoordOffset >= 0;
     if (diffuse && texCoord)
-        PackVerticesWith<kPosition, true, true>(from, count, layout, to);
+        PackVerticesWith<kPretransformed, true, true>(from, count, layout, to);
     else if (diffuse)
-        PackVerticesWith<kPosition, true, false>(from, count, layout, to);
+        PackVerticesWith<kPretransformed, true, false>(from, count, layout, to);
     else if (texCoord)
-        PackVerticesWith<kPosition, false, true>(from, count, layout, to);
+        PackVerticesWith<kPretransformed, false, true>(from, count, layout, to);
     else
-        PackVerticesWith<kPosition, false, false>(from, count, layout, to);
+        PackVerticesWith<kPretransformed, false, false>(from, count, layout, to);
 }
 
 // Into PackedLayout(layout).
 void PackVertices(const std::uint8_t* from, int count, const VertexLayout& layout, std::uint8_t* to)
 {
     if (layout.pretransformed)
-        PackPositioned<16>(from, count, layout, to);
+        PackPositioned<true>(from, count, layout, to);
     else
-        PackPositioned<12>(from, count, layout, to);
+        PackPositioned<false>(from, count, layout, to);
 }
 
 } // namespace
@@ -466,7 +472,7 @@ void SoftRenderer::SetUpCommand(const Command& command, SetupGroup& group)
         group.clipCodes.resize(n + kStripReadAhead);
         group.candidates.resize((n + 63) / 64);
         group.cornerPixels.resize(StripCornerPixels(static_cast<int>(n)));
-        group.stripBounds.resize((n + 7) / 8 * 8);
+        group.stripBounds.resize(StripBoundsRoom(static_cast<int>(n)));
     }
     std::size_t room = group.triangleCount + static_cast<std::size_t>(command.primitiveCount);
     MakeRoom(group, room, room * 2 + 256);

@@ -125,17 +125,11 @@ QUORIN_HOT void ProjectVertex(const ClipVertex& v, bool pretransformed, const Ve
         projection.Apply(v, out);
 }
 
-// z >= 0, z <= w and w >= kMinW, false for NaN as each is, in three lanes at
-// once: {z, w, w} >= {0, z, kMinW}, the right-hand side being z masked into
-// lane 1 over the constant's bits.
+// z >= 0, z <= w and w >= kMinW, false for NaN as each is, in three lanes at once.
 QUORIN_HOT bool InsideClipSpace(const ClipVertex& v)
 {
-    const lanes::F32x4 position = lanes::Load<lanes::F32x4>(&v.x);
-    const lanes::F32x4 left = __builtin_shufflevector(position, position, 2, 3, 3, 3);
-    const lanes::I32x4 z = lanes::As<lanes::I32x4>(__builtin_shufflevector(position, position, 2, 2, 2, 2));
-    const lanes::F32x4 right = lanes::As<lanes::F32x4>((z & lanes::I32x4{0, -1, 0, 0}) |
-                                                       lanes::As<lanes::I32x4>(lanes::F32x4{0.0f, 0.0f, kMinW, 0.0f}));
-    return (lanes::LaneBits(left >= right) & 7) == 7;
+    const ClipSpaceSides sides = ClipSpaceLanes(lanes::Load<lanes::F32x4>(&v.x));
+    return (lanes::LaneBits(sides.left >= sides.right) & 7) == 7;
 }
 
 // Snaps x and y together, rounding half away from zero: half a step with

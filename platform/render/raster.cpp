@@ -91,7 +91,8 @@ void RasterTriangle(const Triangle& t, const RasterState& state, RowSet rows, co
             shadeOne(t, state, t.minY, t.minX, t.minX, target);
         return;
     }
-    SpanShader shade = ChooseShader(t, state);
+    SpanShader wide = ChooseWideShader(t, state);
+    SpanShader shade = wide != nullptr ? wide : shadeOne;
     bool narrow = t.maxX - t.minX < kNarrowTriangle;
     int y = std::max<int>(t.minY, rows.first);
     const int last = std::min<int>(t.maxY, rows.last);

@@ -107,8 +107,6 @@ int CornerStride(int triangles)
 void FindCornerPixels(const FixedPoint* snapped, int corners, int stride, std::int16_t* pixels)
 {
     static_assert(sizeof(FixedPoint) == 8);
-    auto ceilPixel = [](I32x4 fixed) { return -((-fixed) >> kSubpixelBits); };
-    auto floorPixel = [](I32x4 fixed) { return fixed >> kSubpixelBits; };
     for (int k = 0; k < corners; k += 8) {
         const I32x4 xy01 = lanes::Load<I32x4>(snapped + k), xy23 = lanes::Load<I32x4>(snapped + k + 2);
         const I32x4 xy45 = lanes::Load<I32x4>(snapped + k + 4), xy67 = lanes::Load<I32x4>(snapped + k + 6);
@@ -116,10 +114,10 @@ void FindCornerPixels(const FixedPoint* snapped, int corners, int stride, std::i
         const I32x4 y0 = __builtin_shufflevector(xy01, xy23, 1, 3, 5, 7);
         const I32x4 x1 = __builtin_shufflevector(xy45, xy67, 0, 2, 4, 6);
         const I32x4 y1 = __builtin_shufflevector(xy45, xy67, 1, 3, 5, 7);
-        lanes::Store(pixels + k, lanes::Narrow(ceilPixel(x0), ceilPixel(x1)));
-        lanes::Store(pixels + stride + k, lanes::Narrow(floorPixel(x0), floorPixel(x1)));
-        lanes::Store(pixels + 2 * stride + k, lanes::Narrow(ceilPixel(y0), ceilPixel(y1)));
-        lanes::Store(pixels + 3 * stride + k, lanes::Narrow(floorPixel(y0), floorPixel(y1)));
+        lanes::Store(pixels + k, lanes::Narrow(FirstCentreFrom(x0), FirstCentreFrom(x1)));
+        lanes::Store(pixels + stride + k, lanes::Narrow(LastCentreTo(x0), LastCentreTo(x1)));
+        lanes::Store(pixels + 2 * stride + k, lanes::Narrow(FirstCentreFrom(y0), FirstCentreFrom(y1)));
+        lanes::Store(pixels + 3 * stride + k, lanes::Narrow(LastCentreTo(y0), LastCentreTo(y1)));
     }
 }
 
@@ -258,6 +256,11 @@ bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& in1, const Screen
 std::size_t StripCornerPixels(int triangles)
 {
     return 4 * static_cast<std::size_t>(CornerStride(triangles));
+}
+
+std::size_t StripBoundsRoom(int triangles)
+{
+    return static_cast<std::size_t>(triangles + 7) / 8 * 8;
 }
 
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,

@@ -106,10 +106,4 @@ SpanShader ChooseScalarShader(const Triangle& t, const RasterState& s)
     return ChooseScalar<BlendMode::General>(t);
 }
 
-SpanShader ChooseShader(const Triangle& t, const RasterState& s)
-{
-    SpanShader wide = ChooseWideShader(t, s);
-    return wide != nullptr ? wide : ChooseScalarShader(t, s);
-}
-
 } // namespace platform::render

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/render/Pipeline.h"
+#include "platform/render/lanes.h"
 
 namespace platform::render {
 
@@ -58,6 +59,20 @@ QUORIN_HOT std::uint8_t ClipSpaceCode(const ClipVertex& v)
                                      (PositiveWDistance(v) < 0.0f ? 4 : 0));
 }
 
+// The three clip-space planes of a position (x, y, z, w) in lanes 0-2, as
+// the two sides of their tests: {z, w, w} against {0, z, kMinW}. The right
+// side is z masked into lane 1 over the constants' bits.
+struct ClipSpaceSides {
+    lanes::F32x4 left, right;
+};
+QUORIN_HOT ClipSpaceSides ClipSpaceLanes(lanes::F32x4 position)
+{
+    const lanes::I32x4 z = lanes::As<lanes::I32x4>(__builtin_shufflevector(position, position, 2, 2, 2, 2));
+    const lanes::I32x4 constants = lanes::As<lanes::I32x4>(lanes::F32x4{0.0f, 0.0f, kMinW, 0.0f});
+    return {__builtin_shufflevector(position, position, 2, 3, 3, 3),
+            lanes::As<lanes::F32x4>((z & lanes::I32x4{0, -1, 0, 0}) | constants)};
+}
+
 // Given the planes every corner lies outside of (`all`) and those any
 // corner does (`any`): whether clipping cuts the corners to nothing, which it
 // does when all of them lie outside the first plane it cuts by.
@@ -102,23 +117,32 @@ struct SetupInput {
 struct PixelBounds {
     int minX, maxX, minY, maxY;
 };
+// The smallest pixel centre at or right of (below) a fixed-point
+// coordinate, and the largest at or left of (above) one: for one coordinate
+// or for lanes of them.
+template <typename Fixed>
+QUORIN_HOT Fixed FirstCentreFrom(Fixed fixed)
+{
+    return -((-fixed) >> kSubpixelBits);
+}
+template <typename Fixed>
+QUORIN_HOT Fixed LastCentreTo(Fixed fixed)
+{
+    return fixed >> kSubpixelBits;
+}
 inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const FixedPoint& p2, const SetupInput& input,
                             PixelBounds& b)
 {
-    // Smallest pixel centre at or right of (below) a fixed-point coordinate,
-    // and the largest at or left of (above) one.
-    auto ceilPixel = [](std::int32_t fixed) { return -((-fixed) >> kSubpixelBits); };
-    auto floorPixel = [](std::int32_t fixed) { return fixed >> kSubpixelBits; };
     auto min3 = [](std::int32_t a, std::int32_t b, std::int32_t c) {
         return a < b ? (a < c ? a : c) : (b < c ? b : c);
     };
     auto max3 = [](std::int32_t a, std::int32_t b, std::int32_t c) {
         return a > b ? (a > c ? a : c) : (b > c ? b : c);
     };
-    b.minX = std::max(input.left, ceilPixel(min3(p0.x, p1.x, p2.x)));
-    b.maxX = std::min(input.right, floorPixel(max3(p0.x, p1.x, p2.x)));
-    b.minY = std::max(input.top, ceilPixel(min3(p0.y, p1.y, p2.y)));
-    b.maxY = std::min(input.bottom, floorPixel(max3(p0.y, p1.y, p2.y)));
+    b.minX = std::max(input.left, FirstCentreFrom(min3(p0.x, p1.x, p2.x)));
+    b.maxX = std::min(input.right, LastCentreTo(max3(p0.x, p1.x, p2.x)));
+    b.minY = std::max(input.top, FirstCentreFrom(min3(p0.y, p1.y, p2.y)));
+    b.maxY = std::min(input.bottom, LastCentreTo(max3(p0.y, p1.y, p2.y)));
     return b.minX <= b.maxX && b.minY <= b.maxY;
 }
 // setup.cpp: sets a bit in `candidates` (64 triangles a word, from bit 0)
@@ -130,10 +154,11 @@ inline bool FindPixelBounds(const FixedPoint& p0, const FixedPoint& p1, const Fi
 // past the strip's last corner (which need not hold anything), and
 // `cornerPixels` is room for StripCornerPixels(triangles) values, each
 // corner's pixel centres. `bounds` receives every triangle's pixel bounds,
-// FindPixelBounds' own where they hold a pixel centre, and has room for the
-// triangles rounded up to eight.
+// FindPixelBounds' own where they hold a pixel centre, and has room for
+// StripBoundsRoom(triangles) of them.
 constexpr int kStripReadAhead = 8;
 std::size_t StripCornerPixels(int triangles);
+std::size_t StripBoundsRoom(int triangles);
 void FindStripCandidates(const FixedPoint* snapped, const std::uint8_t* clipCodes, int triangles,
                          const SetupInput& input, std::int16_t* cornerPixels, StripBounds* bounds,
                          std::uint64_t* candidates);
@@ -158,13 +183,12 @@ inline bool Culled(CullMode cull, int winding)
 // raster.cpp: drawing the rows of a set-up triangle that belong to `rows`.
 void RasterTriangle(const Triangle& triangle, const RasterState& state, RowSet rows, const Target& target);
 
-// shade.cpp: whether a triangle's pixels read its texture at all, and the
-// shader that fills the span [xBegin, xEnd] of row y of a triangle drawn
-// with a state.
+// shade.cpp: whether a triangle's pixels read its texture at all, and what
+// fills the span [xBegin, xEnd] of row y of a triangle drawn with a state
+// (shade.h chooses one, a pixel or four pixels at a time).
 bool TexelMatters(const RasterState& state, bool flat, std::uint32_t flatArgb);
 using SpanShader = void (*)(const Triangle& triangle, const RasterState& state, int y, int xBegin, int xEnd,
                             const Target& target);
-SpanShader ChooseShader(const Triangle& triangle, const RasterState& state);
 
 // merge.cpp: fills the rows [rowBegin, rowEnd) of the viewport.
 void ClearRows(const Target& target, const Viewport& viewport, int rowBegin, int rowEnd, bool color, std::uint32_t argb,

@@ -146,17 +146,12 @@ bool DrawClippedAway(const std::uint8_t* data, int count, const VertexLayout& la
     for (int r = 0; r < 4; ++r)
         rows[r] = lanes::Load<F32x4>(m + 4 * r);
     // ClipSpaceCode in lanes: z - 0, w - z and w - kMinW below zero give its
-    // three bits (z - 0 is z, even for -0 and NaN). The right-hand sides are
-    // z masked into lane 1 over the constants' bits.
-    const I32x4 rightMask = {0, -1, 0, 0};
-    const I32x4 minW = lanes::As<I32x4>(F32x4{0.0f, 0.0f, kMinW, 0.0f});
+    // three bits (z - 0 is z, even for -0 and NaN).
     unsigned all = 0x7Fu, any = 0;
     for (int i = 0; i < count; ++i, data += layout.stride) {
-        const F32x4 v = Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows);
-        const F32x4 left = __builtin_shufflevector(v, v, 2, 3, 3, 3);
-        const F32x4 right =
-            lanes::As<F32x4>((lanes::As<I32x4>(__builtin_shufflevector(v, v, 2, 2, 2, 2)) & rightMask) | minW);
-        const unsigned code = static_cast<unsigned>(lanes::LaneBits(left - right < 0.0f)) & 7u;
+        const ClipSpaceSides sides =
+            ClipSpaceLanes(Transform(ReadFloat(data), ReadFloat(data + 4), ReadFloat(data + 8), rows));
+        const unsigned code = static_cast<unsigned>(lanes::LaneBits(sides.left - sides.right < 0.0f)) & 7u;
         all &= code;
         any |= code;
         if (!AllOutsideFirstCut(all, any))

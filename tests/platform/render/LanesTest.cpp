@@ -44,31 +44,28 @@ TEST(LanesTest, MinAndMaxTakeTheSecondWhereEitherIsNaN)
     EXPECT_EQ(compared, 11 * 11 * 11);
 }
 
+// Every mask of `Lanes` lanes of `Lane`: all ones for a compare's true
+// lanes, and lanes where only the sign bit or only the others are set.
+template <typename Mask, typename Lane, int kLanes>
+void ExpectLaneBitsOfEveryMask()
+{
+    for (int bits = 0; bits < (1 << kLanes); ++bits) {
+        const Lane set[] = {-1, std::numeric_limits<Lane>::min()};
+        const Lane clear[] = {0, std::numeric_limits<Lane>::max()};
+        for (int kind = 0; kind < 2; ++kind) {
+            Mask mask;
+            for (int i = 0; i < kLanes; ++i)
+                mask[i] = (bits >> i & 1) ? set[kind] : clear[kind];
+            EXPECT_EQ(LaneBits(mask), bits);
+            EXPECT_EQ(generic::LaneBits(mask), bits);
+        }
+    }
+}
+
 TEST(LanesTest, LaneBitsReadEachLanesSignBit)
 {
-    for (int bits = 0; bits < 16; ++bits) {
-        // All ones for a compare's true lanes, and lanes where only the sign bit or only others are set.
-        const std::int32_t set[] = {-1, std::numeric_limits<std::int32_t>::min()};
-        const std::int32_t clear[] = {0, 0x7FFFFFFF};
-        for (int kind = 0; kind < 2; ++kind) {
-            I32x4 mask;
-            for (int i = 0; i < 4; ++i)
-                mask[i] = (bits >> i & 1) ? set[kind] : clear[kind];
-            EXPECT_EQ(LaneBits(mask), bits);
-            EXPECT_EQ(generic::LaneBits(mask), bits);
-        }
-    }
-    for (int bits = 0; bits < 256; ++bits) {
-        const std::int16_t set[] = {-1, std::numeric_limits<std::int16_t>::min()};
-        const std::int16_t clear[] = {0, 0x7FFF};
-        for (int kind = 0; kind < 2; ++kind) {
-            I16x8 mask;
-            for (int i = 0; i < 8; ++i)
-                mask[i] = (bits >> i & 1) ? set[kind] : clear[kind];
-            EXPECT_EQ(LaneBits(mask), bits);
-            EXPECT_EQ(generic::LaneBits(mask), bits);
-        }
-    }
+    ExpectLaneBitsOfEveryMask<I32x4, std::int32_t, 4>();
+    ExpectLaneBitsOfEveryMask<I16x8, std::int16_t, 8>();
 }
 
 TEST(LanesTest, AddSaturatedStopsAt255ForEveryPairOfBytes)

@@ -441,7 +441,7 @@ TEST(StripCandidates, AreTheTrianglesWhosePixelBoundsHoldACentreOrThatNeedClippi
         }
         std::vector<std::uint64_t> candidates((triangles + 63) / 64);
         std::vector<std::int16_t> cornerPixels(StripCornerPixels(triangles));
-        std::vector<StripBounds> stripBounds((triangles + 7) / 8 * 8);
+        std::vector<StripBounds> stripBounds(StripBoundsRoom(triangles));
         FindStripCandidates(snapped.data(), codes.data(), triangles, input, cornerPixels.data(), stripBounds.data(),
                             candidates.data());
         int kept = 0;
